@@ -1,0 +1,31 @@
+// Reads a BMP file into a DIB section with an optional logical palette.
+#pragma once
+
+#include "platform/gdi.h"
+
+// Result codes of ReadBmpFile: the 1000s mean the file could not be found,
+// opened or read; the 2000s that its content is not usable.
+enum BmpError : int {
+    kBmpOk = 0,
+    kBmpNotFound = 1010,
+    kBmpCannotOpen = 1020,
+    kBmpReadFailed = 1030,
+    kBmpNotBmp = 2010,
+    kBmpPaletteFailed = 2020,
+    kBmpDibFailed = 2030,
+    kBmpUnsupported = 2040,
+};
+
+// On success returns 0 and hands over the header block (allocated with the
+// global operator new; release with FreeBmpInfo),
+// the pixel array (owned by the bitmap), the DIB section and, when palette is
+// not null, the palette or null. On failure returns an error code, leaves the
+// out-parameters untouched and holds nothing.
+int ReadBmpFile(const char* fileName, BITMAPINFO** info, void** bits, HBITMAP* bitmap,
+                HPALETTE* palette);
+
+// Releases a header block handed out by ReadBmpFile; null is allowed.
+void FreeBmpInfo(BITMAPINFO* info);
+
+// Short English reason for a result code, for tools and logs.
+const char* BmpErrorText(int code);

@@ -1,0 +1,36 @@
+// File access in place of the system's file calls used by the BMP reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// True when something (file, folder, anything) exists under the name.
+bool PathExists(const char* name);
+
+// A regular file opened for reading. Folders, devices, pipes and files that
+// cannot be opened are refused. Closed when the object goes.
+class ReadOnlyFile {
+public:
+    static std::optional<ReadOnlyFile> Open(const char* name);
+
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    bool Seek(std::uint64_t offset);
+    // Reads up to count bytes; got receives how many came. False when the
+    // read call itself fails (an I/O error), not when the file ends early.
+    bool Read(void* buffer, std::size_t count, std::size_t& got);
+    std::uint64_t Size() const;
+
+private:
+    explicit ReadOnlyFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace platform

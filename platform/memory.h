@@ -1,0 +1,32 @@
+// Fixed memory blocks in place of GlobalAlloc(GMEM_FIXED) / GlobalFree.
+// An allocation failure is a result (an empty block), never an exception.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+
+class FixedBlock {
+public:
+    FixedBlock() = default;
+    static FixedBlock Allocate(std::size_t size);  // empty when it cannot be had
+
+    explicit operator bool() const { return data_ != nullptr; }
+    unsigned char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    unsigned char* release() { size_ = 0; return data_.release(); }
+
+private:
+    struct Free { void operator()(unsigned char* p) const; };
+    std::unique_ptr<unsigned char, Free> data_;
+    std::size_t size_ = 0;
+};
+
+void FreeFixedBlock(unsigned char* block);  // for blocks handed over by release()
+
+// Test hook: the next `count` allocations fail (0 turns it off). Lets tests
+// reach the allocation-failure paths without exhausting memory.
+void FailNextFixedAllocations(int count);
+
+}  // namespace platform
