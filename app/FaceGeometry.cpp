@@ -1,0 +1,76 @@
+#include "app/FaceGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero, saturating: values from a hand-edited INI file can
+// put a point far outside the int range, where a plain cast is undefined.
+int TruncToInt(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = std::numeric_limits<int>::min();
+    constexpr double hi = std::numeric_limits<int>::max();
+    if (v <= lo) return std::numeric_limits<int>::min();
+    if (v >= hi) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// Ellipse boxes exclude their right and bottom edge; sizes from the INI file
+// are unchecked, so the box is computed without int overflow.
+FaceBox BoxAround(FacePoint c, int radius) {
+    auto clamp = [](long long v) {
+        if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+        if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+        return static_cast<int>(v);
+    };
+    return {clamp(static_cast<long long>(c.x) - radius), clamp(static_cast<long long>(c.y) - radius),
+            clamp(static_cast<long long>(c.x) + radius), clamp(static_cast<long long>(c.y) + radius)};
+}
+
+}  // namespace
+
+std::uint32_t FaceColor(int index, int fallbackRow) {
+    if (index < 0 || index >= static_cast<int>(ColorTable.size())) index = fallbackRow;
+    return ColorTable[static_cast<std::size_t>(index)].value;
+}
+
+FacePoint FaceEndPoint(double angle, int radius, int lengthPercent, FacePoint centre) {
+    const double x = std::sin(angle) * radius * lengthPercent / 100 + centre.x;
+    const double y = centre.y - std::cos(angle) * radius * lengthPercent / 100;
+    return {TruncToInt(x), TruncToInt(y)};
+}
+
+FaceLayout ComputeFaceLayout(const ClockSettings& s, int clientWidth, int clientHeight,
+                             FaceTime time) {
+    FaceLayout f;
+    f.halfWidth = clientWidth / 2;
+    f.halfHeight = clientHeight / 2;
+    f.radius = f.halfWidth < f.halfHeight ? f.halfWidth : f.halfHeight;
+    f.centre.x = TruncToInt(static_cast<double>(f.halfWidth) * s.P0X / 100 + f.halfWidth);
+    f.centre.y = TruncToInt(static_cast<double>(f.halfHeight) * s.P0Y / 100 + f.halfHeight);
+
+    // Hours up to 13 keep their value: 13:00 is drawn from 780 minutes.
+    f.dialHour = time.hour > 13 ? time.hour - 12 : time.hour;
+    f.hourAngle = static_cast<double>(f.dialHour * 60 + time.minute) / 720 * kFullTurn;
+    f.minuteAngle = static_cast<double>(time.minute * 60 + time.second) / 3600 * kFullTurn;
+    f.secondAngle = static_cast<double>(time.second) / 60 * kFullTurn;
+
+    f.drawMarks = s.MK_SIZE > 0;
+    for (int i = 0; i < kMarkCount; ++i) {
+        const double angle = static_cast<double>(i) / kMarkCount * kFullTurn;
+        f.markCentres[i] = FaceEndPoint(angle, f.radius, s.MK_LENGTH, f.centre);
+        f.markBoxes[i] = BoxAround(f.markCentres[i], s.MK_SIZE);
+    }
+    f.hourEnd = FaceEndPoint(f.hourAngle, f.radius, s.H_LENGTH, f.centre);
+    f.minuteEnd = FaceEndPoint(f.minuteAngle, f.radius, s.M_LENGTH, f.centre);
+    f.drawSecondHand = s.S_LENGTH > 0;
+    f.secondEnd = FaceEndPoint(f.secondAngle, f.radius, s.S_LENGTH, f.centre);
+    f.centreDisc = BoxAround(f.centre, kCentreDiscRadius);
+
+    f.markColor = FaceColor(s.MK_COLOR, kFallbackMarkRow);
+    f.hourColor = FaceColor(s.H_COLOR, kFallbackHandRow);
+    f.minuteColor = FaceColor(s.M_COLOR, kFallbackHandRow);
+    f.secondColor = FaceColor(s.S_COLOR, kFallbackSecondRow);
+    return f;
+}

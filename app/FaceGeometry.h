@@ -1,1 +1,77 @@
+// Where the clock face's marks and hands go: a pure function of the settings,
+// the client size and the time, so the numbers can be checked without a display.
 #pragma once
+
+#include "app/ClockSettings.h"
+
+#include <array>
+#include <cstdint>
+
+struct FacePoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const FacePoint&, const FacePoint&) = default;
+};
+
+struct FaceTime {
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+    int second = 0;  // 0-59
+};
+
+// A full turn of the hands. Deliberately 6.28, not 2π: the dial has always
+// been drawn with it, so the hands fall 0.0032 rad short of a true circle.
+inline constexpr double kFullTurn = 6.28;
+
+inline constexpr int kMarkCount = 12;
+inline constexpr int kMarkPenWidth = 1;
+inline constexpr int kHourPenWidth = 8;
+inline constexpr int kMinutePenWidth = 4;
+inline constexpr int kSecondPenWidth = 2;
+inline constexpr int kCentreDiscRadius = 6;
+
+// Colour rows used when a stored colour index is outside the table.
+inline constexpr int kFallbackHandRow = 1;     // hour and minute hands
+inline constexpr int kFallbackSecondRow = 13;  // second hand and centre disc
+inline constexpr int kFallbackMarkRow = 16;    // hour marks
+
+struct FaceBox {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+    friend bool operator==(const FaceBox&, const FaceBox&) = default;
+};
+
+struct FaceLayout {
+    int halfWidth = 0;
+    int halfHeight = 0;
+    int radius = 0;
+    FacePoint centre;
+    int dialHour = 0;
+    double hourAngle = 0;
+    double minuteAngle = 0;
+    double secondAngle = 0;
+
+    bool drawMarks = false;
+    std::array<FacePoint, kMarkCount> markCentres{};
+    std::array<FaceBox, kMarkCount> markBoxes{};
+    FacePoint hourEnd;
+    FacePoint minuteEnd;
+    bool drawSecondHand = false;
+    FacePoint secondEnd;
+    FaceBox centreDisc;
+
+    // 0x00BBGGRR values, already checked against the colour table.
+    std::uint32_t markColor = 0;
+    std::uint32_t hourColor = 0;
+    std::uint32_t minuteColor = 0;
+    std::uint32_t secondColor = 0;
+};
+
+FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int clientHeight,
+                             FaceTime time);
+
+// The end point of a hand or mark centre: angle in radians clockwise from 12,
+// length in per cent of the radius, truncated toward zero.
+FacePoint FaceEndPoint(double angle, int radius, int lengthPercent, FacePoint centre);
+
+// The colour of a table row, or of fallbackRow when the index is not a row.
+std::uint32_t FaceColor(int index, int fallbackRow);

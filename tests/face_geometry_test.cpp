@@ -1,0 +1,145 @@
+#include "app/FaceGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+ClockSettings Settings(int hLen = 50, int mLen = 70, int sLen = 70, int mkLen = 70, int mkSize = 2,
+                       int p0x = 0, int p0y = 0) {
+    ClockSettings s{};
+    s.P0X = p0x;
+    s.P0Y = p0y;
+    s.H_COLOR = 1;
+    s.H_LENGTH = hLen;
+    s.M_COLOR = 1;
+    s.M_LENGTH = mLen;
+    s.S_COLOR = 13;
+    s.S_LENGTH = sLen;
+    s.MK_COLOR = 16;
+    s.MK_LENGTH = mkLen;
+    s.MK_SIZE = mkSize;
+    return s;
+}
+
+std::string Str(FacePoint p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+
+}  // namespace
+
+struct HandCase {
+    const char* name;
+    int width, height;
+    FaceTime time;
+    FacePoint hour, minute, second;
+};
+
+class HandEnds : public testing::TestWithParam<HandCase> {};
+
+TEST_P(HandEnds, HandsEndWhereTheDialSays) {
+    const HandCase& c = GetParam();
+    const FaceLayout f = ComputeFaceLayout(Settings(), c.width, c.height, c.time);
+    EXPECT_EQ(f.hourEnd, c.hour) << "hour hand ends at " << Str(f.hourEnd);
+    EXPECT_EQ(f.minuteEnd, c.minute) << "minute hand ends at " << Str(f.minuteEnd);
+    EXPECT_EQ(f.secondEnd, c.second) << "second hand ends at " << Str(f.secondEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dial, HandEnds,
+    testing::Values(
+        // 149.99998 and 99.96018 are truncated, not rounded.
+        HandCase{"ThreeOClock", 200, 200, {3, 0, 0}, {149, 99}, {100, 30}, {100, 30}},
+        HandCase{"Midnight", 200, 200, {0, 0, 0}, {100, 50}, {100, 30}, {100, 30}},
+        // 6.28 per turn: noon falls just short of the top and truncates to 99.
+        HandCase{"Noon", 200, 200, {12, 0, 0}, {99, 50}, {100, 30}, {100, 30}},
+        // Hour 13 keeps its value, 01:00 and 13:00 differ by the short turn.
+        HandCase{"ThirteenHundred", 255, 227, {13, 0, 0}, {155, 63}, {127, 33}, {127, 33}},
+        HandCase{"OneOClock", 255, 227, {1, 0, 0}, {155, 64}, {127, 33}, {127, 33}},
+        HandCase{"OnePixelPicture", 1, 1, {7, 23, 45}, {0, 0}, {0, 0}, {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaceLayout, HoursAfterThirteenUseTheTwelveHourDial) {
+    for (int h = 0; h <= 23; ++h) {
+        const FaceLayout f = ComputeFaceLayout(Settings(), 200, 200, {h, 30, 0});
+        EXPECT_EQ(f.dialHour, h <= 13 ? h : h - 12) << "hour " << h;
+    }
+    const FaceLayout a = ComputeFaceLayout(Settings(), 200, 200, {14, 30, 0});
+    const FaceLayout b = ComputeFaceLayout(Settings(), 200, 200, {2, 30, 0});
+    EXPECT_EQ(a.hourEnd, b.hourEnd) << "14:30 and 02:30 should draw the same hour hand";
+    EXPECT_NEAR(ComputeFaceLayout(Settings(), 200, 200, {13, 0, 0}).hourAngle, 6.80333, 1e-5);
+    EXPECT_NEAR(ComputeFaceLayout(Settings(), 200, 200, {1, 0, 0}).hourAngle, 0.52333, 1e-5);
+}
+
+TEST(FaceLayout, MarkCentresGoRoundTheDial) {
+    const FaceLayout f = ComputeFaceLayout(Settings(), 200, 200, {0, 0, 0});
+    const FacePoint expected[kMarkCount] = {{100, 30}, {134, 39}, {160, 64}, {169, 99},
+                                            {160, 134}, {135, 160}, {100, 169}, {65, 160},
+                                            {39, 135}, {30, 100}, {39, 65}, {64, 39}};
+    for (int i = 0; i < kMarkCount; ++i)
+        EXPECT_EQ(f.markCentres[i], expected[i]) << "mark " << i << " stands at " << Str(f.markCentres[i]);
+    EXPECT_EQ(f.markBoxes[0], (FaceBox{98, 28, 102, 32}));
+    EXPECT_TRUE(f.drawMarks);
+}
+
+struct CentreCase {
+    int width, height, p0x, p0y;
+    int halfWidth, halfHeight, radius, cx, cy;
+};
+
+class Centre : public testing::TestWithParam<CentreCase> {};
+
+TEST_P(Centre, CentreAndRadiusFollowTheClientSize) {
+    const CentreCase& c = GetParam();
+    const FaceLayout f = ComputeFaceLayout(Settings(50, 70, 70, 70, 2, c.p0x, c.p0y), c.width, c.height, {});
+    EXPECT_EQ(f.halfWidth, c.halfWidth);
+    EXPECT_EQ(f.halfHeight, c.halfHeight);
+    EXPECT_EQ(f.radius, c.radius);
+    EXPECT_EQ(f.centre, (FacePoint{c.cx, c.cy})) << "centre at " << Str(f.centre);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, Centre,
+                         testing::Values(CentreCase{200, 200, 0, 0, 100, 100, 100, 100, 100},
+                                         CentreCase{255, 227, 0, 0, 127, 113, 113, 127, 113},
+                                         CentreCase{255, 227, 10, 0, 127, 113, 113, 139, 113},
+                                         CentreCase{255, 227, -100, 100, 127, 113, 113, 0, 226},
+                                         CentreCase{255, 227, 100, -100, 127, 113, 113, 254, 0},
+                                         // -63.5 truncates toward zero
+                                         CentreCase{255, 227, -150, 0, 127, 113, 113, -63, 113},
+                                         CentreCase{1, 1, 0, 0, 0, 0, 0, 0, 0}));
+
+TEST(FaceLayout, NoMarksForSizeZeroOrLessAndNoSecondHandForLengthZeroOrLess) {
+    for (int size : {0, -3}) EXPECT_FALSE(ComputeFaceLayout(Settings(50, 70, 70, 70, size), 200, 200, {}).drawMarks);
+    for (int len : {0, -10}) EXPECT_FALSE(ComputeFaceLayout(Settings(50, 70, len), 200, 200, {}).drawSecondHand);
+    EXPECT_TRUE(ComputeFaceLayout(Settings(50, 70, 10), 200, 200, {}).drawSecondHand);
+}
+
+TEST(FaceLayout, MarkLengthZeroPutsEveryMarkOnTheCentre) {
+    const FaceLayout f = ComputeFaceLayout(Settings(50, 70, 70, 0), 200, 200, {});
+    for (const FacePoint& p : f.markCentres) EXPECT_EQ(p, f.centre);
+}
+
+TEST(FaceLayout, ColourIndexOutsideTheTableFallsBackToTheDefaultRow) {
+    ClockSettings s = Settings();
+    s.H_COLOR = 18;
+    s.M_COLOR = -1;
+    s.S_COLOR = 1000;
+    s.MK_COLOR = -2147483647 - 1;
+    const FaceLayout f = ComputeFaceLayout(s, 200, 200, {});
+    EXPECT_EQ(f.hourColor, ColorTable[1].value);
+    EXPECT_EQ(f.minuteColor, ColorTable[1].value);
+    EXPECT_EQ(f.secondColor, ColorTable[13].value);
+    EXPECT_EQ(f.markColor, ColorTable[16].value);
+
+    s.H_COLOR = 17;
+    EXPECT_EQ(ComputeFaceLayout(s, 200, 200, {}).hourColor, ColorTable[17].value);
+}
+
+TEST(FaceLayout, HandEditedExtremesStayDefined) {
+    const FaceLayout f = ComputeFaceLayout(Settings(2147483647, -2147483647, 2147483647, 2147483647,
+                                                    2147483647, 2147483647, -2147483647),
+                                           32768, 32768, {3, 15, 45});
+    EXPECT_EQ(f.markBoxes[0].right, 2147483647);
+    EXPECT_GE(f.centre.x, f.halfWidth);
+    EXPECT_LE(f.centre.y, 0);
+}

@@ -1,0 +1,49 @@
+#include "app/ExceptionBox.h"
+
+#include <QMessageBox>
+
+namespace {
+ExceptionSink& Sink() {
+    static ExceptionSink sink;
+    return sink;
+}
+}  // namespace
+
+VelmorinApplication::VelmorinApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VelmorinApplication::notify(QObject* receiver, QEvent* event) {
+    // Handlers of ours catch their own exceptions; this is the backstop for
+    // any that escape through Qt's dispatch.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+QString ExceptionBoxText(const char* message) {
+    QString text = QString::fromUtf8(message);
+    if (!text.isEmpty() && !text.endsWith(u'.') && !text.endsWith(u'。')) text += u'.';
+    return text;
+}
+
+void ShowException(const std::exception& error) {
+    const QString title = QApplication::applicationName();
+    const QString text = ExceptionBoxText(error.what());
+    if (Sink()) {
+        Sink()(title, text);
+        return;
+    }
+    QMessageBox::critical(nullptr, title, text);
+}
+
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void SetExceptionSink(ExceptionSink sink) { Sink() = std::move(sink); }

@@ -1,0 +1,53 @@
+#include "app/FacePainter.h"
+
+#include "platform/qt/dib_image.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+// The box excludes its right and bottom edge, as the platform's ellipse
+// primitive does, so a 1-pixel outline fits inside it.
+QRect EllipseRect(const FaceBox& box) {
+    return QRect(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
+}
+
+QPen SolidPen(std::uint32_t color, int width) {
+    return QPen(ColorFromTable(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPoint P(FacePoint p) { return {p.x, p.y}; }
+
+}  // namespace
+
+QColor ColorFromTable(std::uint32_t bbggrr) {
+    return QColor(static_cast<int>(bbggrr & 0xFF), static_cast<int>((bbggrr >> 8) & 0xFF),
+                  static_cast<int>((bbggrr >> 16) & 0xFF));
+}
+
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, HBITMAP picture) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    if (picture) painter.drawImage(QPoint(0, 0), DibToQImage(picture), QRect(0, 0, width, height));
+
+    if (f.drawMarks) {
+        painter.setPen(SolidPen(f.markColor, kMarkPenWidth));
+        painter.setBrush(ColorFromTable(f.markColor));
+        for (const FaceBox& box : f.markBoxes) painter.drawEllipse(EllipseRect(box));
+    }
+    painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
+    painter.drawLine(P(f.centre), P(f.hourEnd));
+    painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
+    painter.drawLine(P(f.centre), P(f.minuteEnd));
+    if (f.drawSecondHand) {
+        painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
+        painter.drawLine(P(f.centre), P(f.secondEnd));
+        painter.setBrush(ColorFromTable(f.secondColor));
+        painter.drawEllipse(EllipseRect(f.centreDisc));
+    }
+    return image;
+}

@@ -1,0 +1,14 @@
+// Draws one clock face off screen: the picture, then marks, hands and disc.
+#pragma once
+
+#include "app/FaceGeometry.h"
+#include "platform/gdi.h"
+
+#include <QColor>
+#include <QImage>
+
+QColor ColorFromTable(std::uint32_t bbggrr);
+
+// A new white image of the client size with the face drawn over the picture
+// (picture may be null: the marks and hands go on white).
+QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, HBITMAP picture);

@@ -1,0 +1,30 @@
+#include "platform/qt/message_box.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) {
+    if (Hook()) return Hook()(text, caption, flags);
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if (flags & MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes) return IDYES;
+    if (answer == QMessageBox::No) return IDNO;
+    return IDOK;
+}

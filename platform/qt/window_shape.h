@@ -1,0 +1,41 @@
+// The window region of a top-level widget, standing for SetWindowRgn: the
+// widget takes over the region and shows only its pixels, for drawing and for
+// the pointer alike.
+#pragma once
+
+#include "platform/gdi.h"
+
+#include <QObject>
+#include <QRegion>
+
+class QWidget;
+
+class WindowShape : public QObject {
+public:
+    explicit WindowShape(QWidget* window);
+    ~WindowShape() override;
+
+    // Takes ownership of region (null takes any region off: the window is
+    // rectangular again). An empty region leaves nothing of the window.
+    void SetWindowRgn(HRGN region);
+    bool HasRegion() const { return region_ != nullptr; }
+    const RegionData* region() const { return region_.get(); }
+
+    // X limits one shape request to fewer than 32,766 rectangles; bigger
+    // regions are sent as a first piece and then unions of further pieces.
+    static constexpr int kRectanglesPerRequest = 32765;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Apply();
+    bool ApplyX11();
+
+    QWidget* window_;
+    platform::GdiPtr<RegionData> region_;
+};
+
+// Keeps the window off the taskbar and the pager (the application window's
+// button in the original), before it is first mapped.
+void SkipTaskbar(QWidget* window);

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Velmorin and runs every test: the core tests, the in-process GUI tests
+# (offscreen) and the desktop tests, which start their own X server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/bootstrap.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default -j2 "$@"
