@@ -88,4 +88,8 @@ struct GdiDeleter {
 };
 template <class T>
 using GdiPtr = std::unique_ptr<T, GdiDeleter>;
+
+// Test hook: the next `count` calls of CreateDIBSection or CreatePalette fail
+// (0 turns it off). Lets tests reach the creation-failure paths.
+void FailNextGdiCreations(int count);
 }  // namespace platform
