@@ -1,0 +1,404 @@
+// velmorin-bmp run as a dial author runs it: exit status, what it prints, and
+// the pictures it writes, on bmpsuite files and on small files made here.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kTool = QStringLiteral(VELMORIN_BMP_TOOL);
+const QString kSuite = QStringLiteral(VELMORIN_BMPSUITE);
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun RunTool(const QStringList& args) {
+    QProcess process;
+    process.start(kTool, args);
+    ToolRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        run.err = QStringLiteral("tool did not finish normally");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString Suite(const char* relative) { return kSuite + QLatin1Char('/') + QLatin1String(relative); }
+
+// --- small BMP files made by the test --------------------------------------
+
+void Put16(QByteArray& b, std::uint16_t v) {
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+void Put32(QByteArray& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A BI_RGB file. pixels lists rows top first; each value is a colour index
+// (1, 4, 8 bits, grey ramp table) or 0xRRGGBB (24 bits). A negative height
+// stores the rows top-down.
+QByteArray MakeBmp(int width, int height, int bitCount, const std::vector<std::uint32_t>& pixels) {
+    const int rows = height < 0 ? -height : height;
+    const int rowSize = ((width * bitCount + 31) / 32) * 4;
+    const int colours = bitCount <= 8 ? (1 << bitCount) : 0;
+    const std::uint32_t offBits = 14 + 40 + 4 * colours;
+    QByteArray b;
+    b.append("BM");
+    Put32(b, offBits + rowSize * rows);
+    Put32(b, 0);
+    Put32(b, offBits);
+    Put32(b, 40);
+    Put32(b, std::uint32_t(width));
+    Put32(b, std::uint32_t(height));
+    Put16(b, 1);
+    Put16(b, std::uint16_t(bitCount));
+    Put32(b, 0);  // BI_RGB
+    Put32(b, std::uint32_t(rowSize * rows));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (int i = 0; i < colours; ++i) {
+        const char grey = char(i * 255 / (colours - 1));
+        b.append(grey).append(grey).append(grey).append('\0');
+    }
+    for (int stored = 0; stored < rows; ++stored) {
+        const int y = height < 0 ? stored : rows - 1 - stored;  // picture row of this file row
+        QByteArray row(rowSize, '\0');
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = pixels[std::size_t(y) * width + x];
+            switch (bitCount) {
+                case 1: row[x / 8] = char(row[x / 8] | (v & 1) << (7 - x % 8)); break;
+                case 4: row[x / 2] = char(row[x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
+                case 8: row[x] = char(v); break;
+                case 24:
+                    row[3 * x] = char(v & 0xFF);
+                    row[3 * x + 1] = char((v >> 8) & 0xFF);
+                    row[3 * x + 2] = char((v >> 16) & 0xFF);
+                    break;
+            }
+        }
+        b.append(row);
+    }
+    return b;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+};
+
+// --- exit status and the error line ----------------------------------------
+
+struct ResultCase {
+    const char* what;
+    const char* file;  // relative to the suite, or a tag for a made-up file
+    int exitCode;
+    int errorCode;        // 0 when the file reads
+    const char* inOutput;  // a line part that must appear on standard output
+};
+
+class ToolResult : public ToolTest, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ToolResult, ExitStatusAndErrorLineMatchTheReader) {
+    const ResultCase& c = GetParam();
+    QString path;
+    const std::string tag = c.file;
+    if (tag == "missing")
+        path = Path("nothing-here.bmp");
+    else if (tag == "folder")
+        path = dir_.path();
+    else if (tag == "short-not-bmp")
+        path = Write("short.bmp", "XYZZY");
+    else if (tag == "header-cut")
+        path = Write("cut.bmp", MakeBmp(4, 4, 8, std::vector<std::uint32_t>(16)).left(30));
+    else
+        path = Suite(c.file);
+
+    const ToolRun run = RunTool({path});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    if (c.errorCode == 0) {
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("result: 0 (read)"))) << run.out.toStdString();
+    } else {
+        static const QRegularExpression errorLine(QStringLiteral("^error (\\d+): \\S.*\\n$"));
+        const auto m = errorLine.match(run.err);
+        ASSERT_TRUE(m.hasMatch()) << "stderr was: " << run.err.toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), c.errorCode);
+        EXPECT_FALSE(run.out.contains(QStringLiteral("result: 0")));
+    }
+    EXPECT_TRUE(run.out.contains(QLatin1String(c.inOutput)))
+        << "missing \"" << c.inOutput << "\" in:\n" << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ToolResult,
+    ::testing::Values(
+        ResultCase{"pal8", "g/pal8.bmp", 0, 0, "bfType          0x4D42 \"BM\""},
+        ResultCase{"pal8_size", "g/pal8.bmp", 0, 0, "picture         127 x 64, 8 bits per pixel, bottom-up"},
+        ResultCase{"topdown", "g/pal8topdown.bmp", 0, 0, "biHeight        -64 (top-down)"},
+        ResultCase{"rle4", "g/pal4rle.bmp", 0, 0, "biCompression   2 (BI_RLE4)"},
+        ResultCase{"rgb24_no_palette", "g/rgb24.bmp", 0, 0, "palette         none"},
+        ResultCase{"v5_header", "g/pal8v5.bmp", 0, 0, "biSize says BITMAPV5HEADER"},
+        ResultCase{"core_header_refused", "g/pal8os2.bmp", 1, 2040, "BITMAPCOREHEADER"},
+        ResultCase{"bitfields_refused", "g/rgb16-565.bmp", 1, 2040, "biCompression   3 (BI_BITFIELDS)"},
+        ResultCase{"rle_topdown_refused", "b/rletopdown.bmp", 1, 2040, "(top-down)"},
+        ResultCase{"missing", "missing", 1, 1010, ""},
+        ResultCase{"folder", "folder", 1, 1020, ""},
+        ResultCase{"not_bmp", "short-not-bmp", 1, 2010, "file header: only 5 of 14 bytes"},
+        ResultCase{"info_header_cut", "header-cut", 1, 1030, "info header: only 16 of 40 bytes"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// --- usage ------------------------------------------------------------------
+
+TEST_F(ToolTest, WrongUsagePrintsUsageAndExitsWithTwo) {
+    const QString file = Suite("g/pal8.bmp");
+    const std::vector<QStringList> wrong = {
+        {},
+        {QStringLiteral("--region")},
+        {file, QStringLiteral("--png")},
+        {file, QStringLiteral("--mask")},
+        {file, QStringLiteral("--bogus")},
+        {file, file},
+        {file, QStringLiteral("--png"), Path("a.png"), QStringLiteral("--png"), Path("b.png")},
+    };
+    for (const QStringList& args : wrong) {
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("usage: velmorin-bmp")))
+            << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST_F(ToolTest, UnwritableOutputExitsWithThree) {
+    const ToolRun run = RunTool({Suite("g/pal8.bmp"), QStringLiteral("--png"),
+                                 Path("no-such-folder/out.png")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write")));
+}
+
+// --- the decoded picture ------------------------------------------------------
+
+struct PngCase {
+    const char* bmp;
+    const char* reference;
+};
+
+class ToolPng : public ToolTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(ToolPng, WrittenPictureEqualsTheSuiteReference) {
+    const QString out = Path("out.png");
+    const ToolRun run = RunTool({Suite(GetParam().bmp), QStringLiteral("--png"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QImage got = QImage(out).convertToFormat(QImage::Format_ARGB32);
+    const QImage want = QImage(Suite(GetParam().reference)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(got.isNull());
+    ASSERT_FALSE(want.isNull());
+    ASSERT_EQ(got.size(), want.size());
+    int wrong = 0;
+    QPoint first;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y) && wrong++ == 0) first = QPoint(x, y);
+    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first.x() << "," << first.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, ToolPng,
+                         ::testing::Values(PngCase{"g/pal1wb.bmp", "ref/pal1.png"},
+                                           PngCase{"g/pal4.bmp", "ref/pal4.png"},
+                                           PngCase{"g/pal4rle.bmp", "ref/pal4.png"},
+                                           PngCase{"g/pal8.bmp", "ref/pal8.png"},
+                                           PngCase{"g/pal8rle.bmp", "ref/pal8.png"},
+                                           PngCase{"g/pal8topdown.bmp", "ref/pal8.png"},
+                                           PngCase{"g/rgb24.bmp", "ref/rgb24.png"},
+                                           PngCase{"g/rgb32.bmp", "ref/rgb24.png"}));
+
+// --- the region -----------------------------------------------------------------
+
+struct Region {
+    std::vector<int> box;
+    int count = -1;
+    std::vector<std::vector<int>> rects;
+    bool none = false;
+};
+
+std::vector<int> Numbers(const QString& text) {
+    std::vector<int> values;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        values.push_back(part.toInt());
+    return values;
+}
+
+// Reads the region part of the output; fails the test when its shape is off.
+Region ParseRegion(const QString& out) {
+    Region region;
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    int i = 0;
+    while (i < lines.size() && !lines[i].startsWith(QStringLiteral("transparent value: "))) ++i;
+    EXPECT_LT(i, lines.size()) << "no transparent value line";
+    if (++i >= lines.size()) return region;
+    if (lines[i] == QStringLiteral("no region (window stays rectangular)")) {
+        region.none = true;
+        return region;
+    }
+    EXPECT_TRUE(lines[i].startsWith(QStringLiteral("bounding box: "))) << lines[i].toStdString();
+    region.box = Numbers(lines[i].mid(14));
+    EXPECT_EQ(region.box.size(), 4u);
+    ++i;
+    EXPECT_TRUE(i < lines.size() && lines[i].startsWith(QStringLiteral("rectangles: ")));
+    if (i >= lines.size()) return region;
+    region.count = lines[i].mid(12).toInt();
+    for (++i; i < lines.size() && !lines[i].isEmpty(); ++i) {
+        static const QRegularExpression rectLine(QStringLiteral("^-?\\d+ -?\\d+ -?\\d+ -?\\d+$"));
+        EXPECT_TRUE(rectLine.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        region.rects.push_back(Numbers(lines[i]));
+    }
+    return region;
+}
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+PixelSet Covered(const Region& region) {
+    PixelSet pixels;
+    for (const auto& r : region.rects) {
+        EXPECT_LT(r[0], r[2]);
+        EXPECT_LT(r[1], r[3]);
+        for (int y = r[1]; y < r[3]; ++y)
+            for (int x = r[0]; x < r[2]; ++x)
+                EXPECT_TRUE(pixels.insert({x, y}).second) << "rectangles overlap at " << x << "," << y;
+    }
+    return pixels;
+}
+
+PixelSet BlackPixels(const QImage& image) {
+    PixelSet pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) pixels.insert({x, y});
+    return pixels;
+}
+
+struct RegionCase {
+    const char* what;
+    int width;
+    int height;  // negative: stored top-down
+    int bitCount;
+    std::vector<std::uint32_t> pixels;  // top row first
+};
+
+class ToolRegion : public ToolTest, public ::testing::WithParamInterface<RegionCase> {};
+
+TEST_P(ToolRegion, PrintedRectanglesAndMaskKeepExactlyTheOtherPixels) {
+    const RegionCase& c = GetParam();
+    const int rows = c.height < 0 ? -c.height : c.height;
+    PixelSet kept;
+    int left = c.width, top = rows, right = 0, bottom = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (c.pixels[std::size_t(y) * c.width + x] != c.pixels[0]) {
+                kept.insert({x, y});
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+            }
+    const std::vector<int> box =
+        kept.empty() ? std::vector<int>{0, 0, 0, 0} : std::vector<int>{left, top, right, bottom};
+
+    const QString file = Write(QStringLiteral("pic.bmp"), MakeBmp(c.width, c.height, c.bitCount, c.pixels));
+    const QString mask = Path("mask.png");
+    const ToolRun run = RunTool({file, QStringLiteral("--region"), QStringLiteral("--mask"), mask});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const Region region = ParseRegion(run.out);
+    ASSERT_FALSE(region.none);
+    EXPECT_EQ(region.box, box);
+    EXPECT_EQ(region.count, int(region.rects.size()));
+    EXPECT_EQ(Covered(region), kept) << run.out.toStdString();
+
+    const QImage maskImage(mask);
+    ASSERT_EQ(maskImage.size(), QSize(c.width, rows));
+    EXPECT_EQ(BlackPixels(maskImage), kept);
+}
+
+const std::uint32_t kA = 0x102030, kB = 0x102031;  // one step apart in blue
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ToolRegion,
+    ::testing::Values(
+        RegionCase{"ring_with_hole_8bit", 5, 5, 8,
+                   {0, 0, 0, 0, 0,
+                    0, 7, 7, 7, 0,
+                    0, 7, 0, 7, 0,
+                    0, 7, 7, 7, 0,
+                    0, 0, 0, 0, 9}},
+        RegionCase{"topdown_8bit", 4, -3, 8,
+                   {3, 3, 3, 3,
+                    3, 1, 3, 3,
+                    2, 2, 2, 3}},
+        RegionCase{"one_step_off_24bit", 3, 2, 24,
+                   {kA, kB, kA,
+                    kA, kA, kB}},
+        RegionCase{"single_colour_is_empty", 3, 3, 8, std::vector<std::uint32_t>(9, 5)},
+        RegionCase{"full_rows_reach_right_edge", 6, 2, 24,
+                   {kA, kB, kB, kB, kB, kB,
+                    kB, kB, kB, kB, kB, kB}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ToolTest, FourBitPictureHasNoRegionAndAnAllBlackMask) {
+    const QString mask = Path("mask.png");
+    const ToolRun run = RunTool({Suite("g/pal4.bmp"), QStringLiteral("--region"),
+                                 QStringLiteral("--mask"), mask});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(ParseRegion(run.out).none) << run.out.toStdString();
+    const QImage image(mask);
+    ASSERT_EQ(image.size(), QSize(127, 64));
+    EXPECT_EQ(BlackPixels(image).size(), std::size_t(127 * 64));
+}
+
+TEST_F(ToolTest, SuitePictureRegionMatchesItsMask) {
+    const QString mask = Path("mask.png");
+    const ToolRun run = RunTool({Suite("g/pal8.bmp"), QStringLiteral("--region"),
+                                 QStringLiteral("--mask"), mask});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const Region region = ParseRegion(run.out);
+    ASSERT_FALSE(region.none);
+    EXPECT_EQ(region.count, int(region.rects.size()));
+    EXPECT_GT(region.count, 0);
+    EXPECT_EQ(Covered(region), BlackPixels(QImage(mask)));
+}
+
+}  // namespace

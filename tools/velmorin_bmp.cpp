@@ -1,0 +1,309 @@
+// velmorin-bmp: shows dial authors what the clock makes of a BMP file, using
+// the clock's own reader and region builder (not Qt's decoder), so that what
+// the tool says is what the clock will do.
+#include "imaging/bmp_reader.h"
+#include "imaging/dib_pixels.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
+#include "platform/qt/dib_image.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cassert>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kExitRead = 0;
+constexpr int kExitNotRead = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCannotWrite = 3;
+
+constexpr const char* kUsage =
+    "usage: velmorin-bmp FILE [--png OUT.png] [--region] [--mask OUT.png]\n"
+    "\n"
+    "Reads FILE with the clock's BMP reader and prints its header fields and the\n"
+    "reader's result.\n"
+    "  --png OUT.png   write the decoded picture as a PNG\n"
+    "  --region        print the region the clock cuts with transparency on (the\n"
+    "                  top-left pixel's value transparent): bounding box, number\n"
+    "                  of rectangles, then one rectangle per line as\n"
+    "                  'left top right bottom'\n"
+    "  --mask OUT.png  write that region as a black-and-white PNG (black = kept)\n"
+    "\n"
+    "Exit status: 0 the file reads, 1 it does not (\"error CODE: reason\" on\n"
+    "standard error), 2 wrong usage, 3 an output file cannot be written.\n";
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kCoreHeaderSize = 12;
+
+struct Options {
+    std::string file;
+    std::optional<std::string> png;
+    std::optional<std::string> mask;
+    bool region = false;
+    bool help = false;
+};
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        options.help = true;
+        return options;
+    }
+    bool haveFile = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--png" || arg == "--mask") {
+            auto& target = arg == "--png" ? options.png : options.mask;
+            if (target || i + 1 >= argc) return std::nullopt;
+            target = argv[++i];
+        } else if (arg == "--region") {
+            if (options.region) return std::nullopt;
+            options.region = true;
+        } else if (arg.starts_with("-") && arg != "-") {
+            return std::nullopt;
+        } else {
+            if (haveFile) return std::nullopt;
+            options.file = arg;
+            haveFile = true;
+        }
+    }
+    if (!haveFile || options.file.empty()) return std::nullopt;
+    return options;
+}
+
+template <class T>
+T LoadLittleEndian(const unsigned char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);  // the structures are little-endian, as is the host
+    return value;
+}
+
+const char* CompressionName(DWORD compression) {
+    switch (compression) {
+        case BI_RGB: return "BI_RGB";
+        case BI_RLE8: return "BI_RLE8";
+        case BI_RLE4: return "BI_RLE4";
+        case BI_BITFIELDS: return "BI_BITFIELDS";
+        case 4: return "BI_JPEG";
+        case 5: return "BI_PNG";
+        default: return "unknown";
+    }
+}
+
+const char* InfoHeaderName(DWORD size) {
+    switch (size) {
+        case 40: return "BITMAPINFOHEADER";
+        case 52: return "BITMAPV2INFOHEADER";
+        case 56: return "BITMAPV3INFOHEADER";
+        case 64: return "OS/2 2.x header";
+        case 108: return "BITMAPV4HEADER";
+        case 124: return "BITMAPV5HEADER";
+        default: return "unknown header";
+    }
+}
+
+// The header fields exactly as the file holds them, before the reader judges
+// them. Reads at most the first 54 bytes and says where the file ends early.
+void PrintRawHeaders(const std::string& name) {
+    auto file = platform::ReadOnlyFile::Open(name.c_str());
+    if (!file) return;  // the reader's result says why
+    unsigned char bytes[kFileHeaderSize + kInfoHeaderSize] = {};
+    std::size_t got = 0;
+    if (!file->Seek(0) || !file->Read(bytes, sizeof bytes, got)) return;
+
+    std::printf("file: %s (%" PRIu64 " bytes)\n", name.c_str(), file->Size());
+    if (got < kFileHeaderSize) {
+        std::printf("file header: only %zu of %zu bytes\n", got, kFileHeaderSize);
+        return;
+    }
+    const auto fh = LoadLittleEndian<BITMAPFILEHEADER>(bytes);
+    const char t0 = static_cast<char>(fh.bfType & 0xFF);
+    const char t1 = static_cast<char>(fh.bfType >> 8);
+    const bool printable = t0 >= 0x20 && t0 < 0x7F && t1 >= 0x20 && t1 < 0x7F;
+    std::printf("file header (BITMAPFILEHEADER, %zu bytes):\n", kFileHeaderSize);
+    if (printable)
+        std::printf("  bfType          0x%04X \"%c%c\"\n", fh.bfType, t0, t1);
+    else
+        std::printf("  bfType          0x%04X\n", fh.bfType);
+    std::printf("  bfSize          %" PRIu32 "\n", fh.bfSize);
+    std::printf("  bfReserved1     %u\n", unsigned{fh.bfReserved1});
+    std::printf("  bfReserved2     %u\n", unsigned{fh.bfReserved2});
+    std::printf("  bfOffBits       %" PRIu32 "\n", fh.bfOffBits);
+
+    const std::size_t infoGot = got - kFileHeaderSize;
+    const unsigned char* info = bytes + kFileHeaderSize;
+    if (infoGot >= sizeof(DWORD) && LoadLittleEndian<DWORD>(info) == kCoreHeaderSize &&
+        infoGot >= kCoreHeaderSize) {
+        // The OS/2 1.x core header has 16-bit sizes; show its own fields.
+        std::printf("info header (BITMAPCOREHEADER, %zu bytes):\n", kCoreHeaderSize);
+        std::printf("  bcSize          %" PRIu32 "\n", LoadLittleEndian<DWORD>(info));
+        std::printf("  bcWidth         %u\n", unsigned{LoadLittleEndian<WORD>(info + 4)});
+        std::printf("  bcHeight        %u\n", unsigned{LoadLittleEndian<WORD>(info + 6)});
+        std::printf("  bcPlanes        %u\n", unsigned{LoadLittleEndian<WORD>(info + 8)});
+        std::printf("  bcBitCount      %u\n", unsigned{LoadLittleEndian<WORD>(info + 10)});
+        return;
+    }
+    if (infoGot < kInfoHeaderSize) {
+        std::printf("info header: only %zu of %zu bytes\n", infoGot, kInfoHeaderSize);
+        return;
+    }
+    const auto ih = LoadLittleEndian<BITMAPINFOHEADER>(info);
+    if (ih.biSize == kInfoHeaderSize)
+        std::printf("info header (BITMAPINFOHEADER, 40 bytes):\n");
+    else
+        std::printf("info header (first 40 bytes; biSize says %s):\n", InfoHeaderName(ih.biSize));
+    std::printf("  biSize          %" PRIu32 "\n", ih.biSize);
+    std::printf("  biWidth         %" PRId32 "\n", ih.biWidth);
+    std::printf("  biHeight        %" PRId32 " (%s)\n", ih.biHeight,
+                ih.biHeight < 0 ? "top-down" : "bottom-up");
+    std::printf("  biPlanes        %u\n", unsigned{ih.biPlanes});
+    std::printf("  biBitCount      %u\n", unsigned{ih.biBitCount});
+    std::printf("  biCompression   %" PRIu32 " (%s)\n", ih.biCompression,
+                CompressionName(ih.biCompression));
+    std::printf("  biSizeImage     %" PRIu32 "\n", ih.biSizeImage);
+    std::printf("  biXPelsPerMeter %" PRId32 "\n", ih.biXPelsPerMeter);
+    std::printf("  biYPelsPerMeter %" PRId32 "\n", ih.biYPelsPerMeter);
+    std::printf("  biClrUsed       %" PRIu32 "\n", ih.biClrUsed);
+    std::printf("  biClrImportant  %" PRIu32 "\n", ih.biClrImportant);
+}
+
+// What ReadBmpFile hands out, released in one place whatever path the tool takes.
+struct Picture {
+    std::unique_ptr<BITMAPINFO, decltype(&FreeBmpInfo)> info{nullptr, &FreeBmpInfo};
+    void* bits = nullptr;
+    platform::GdiPtr<DibSection> bitmap;
+    platform::GdiPtr<Palette> palette;
+};
+
+int ReadPicture(const std::string& name, Picture& picture) {
+    BITMAPINFO* info = nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    const int code = ReadBmpFile(name.c_str(), &info, &bits, &bitmap, &palette);
+    if (code == kBmpOk) {
+        picture.info.reset(info);
+        picture.bits = bits;
+        picture.bitmap.reset(bitmap);
+        picture.palette.reset(palette);
+    }
+    return code;
+}
+
+void PrintReadResult(const Picture& picture) {
+    const BITMAPINFOHEADER& h = picture.info->bmiHeader;
+    const DibSection& dib = *picture.bitmap;
+    std::printf("result: 0 (read)\n");
+    std::printf("  picture         %d x %d, %u bits per pixel, %s\n", dib.width(), dib.height(),
+                unsigned{h.biBitCount}, dib.topDown() ? "top-down" : "bottom-up");
+    std::printf("  row size        %zu bytes\n", dib.rowSize);
+    std::printf("  biSizeImage     %" PRIu32 " (header block)\n", h.biSizeImage);
+    std::printf("  biClrUsed       %" PRIu32 " (header block)\n", h.biClrUsed);
+    std::printf("  colour table    %zu entries\n", dib.colors.size());
+    if (picture.palette)
+        std::printf("  palette         %zu entries\n", picture.palette->entries.size());
+    else
+        std::printf("  palette         none\n");
+}
+
+bool WritePng(const QImage& image, const std::string& name) {
+    if (image.isNull() || !image.save(QString::fromLocal8Bit(name.c_str()), "PNG")) {
+        std::fprintf(stderr, "error: cannot write %s\n", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Black where the window keeps the picture, white where it is cut away. A null
+// region (1 and 4 bits) keeps everything: the window stays rectangular.
+QImage MaskImage(const DibSection& dib, const RegionData* region) {
+    QImage mask(dib.width(), dib.height(), QImage::Format_Mono);
+    if (mask.isNull()) return mask;
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    if (region == nullptr) {
+        mask.fill(1);
+        return mask;
+    }
+    mask.fill(0);
+    for (const RECT& r : region->rects) {
+        const int left = std::max<int>(r.left, 0), right = std::min<int>(r.right, mask.width());
+        const int top = std::max<int>(r.top, 0), bottom = std::min<int>(r.bottom, mask.height());
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) mask.setPixel(x, y, 1);
+    }
+    return mask;
+}
+
+void PrintRegion(const RegionData* region, int transparent) {
+    std::printf("transparent value: %d (0x%X)\n", transparent, static_cast<unsigned>(transparent));
+    if (region == nullptr) {
+        std::printf("no region (window stays rectangular)\n");
+        return;
+    }
+    const RECT box = region->bounds();
+    std::printf("bounding box: %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", box.left,
+                box.top, box.right, box.bottom);
+    std::printf("rectangles: %zu\n", region->rects.size());
+    for (const RECT& r : region->rects)
+        std::printf("%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", r.left, r.top, r.right,
+                    r.bottom);
+}
+
+int Run(const Options& options) {
+    PrintRawHeaders(options.file);
+
+    Picture picture;
+    const int code = ReadPicture(options.file, picture);
+    if (code != kBmpOk) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "error %d: %s\n", code, BmpErrorText(code));
+        return kExitNotRead;
+    }
+    PrintReadResult(picture);
+
+    int status = kExitRead;
+    if (options.png && !WritePng(DibToQImage(picture.bitmap.get()), *options.png))
+        status = kExitCannotWrite;
+
+    if (options.region || options.mask) {
+        const int transparent = GetDibPixel(picture.info.get(), picture.bits, 0, 0);
+        const platform::GdiPtr<RegionData> region(
+            CreateRegionFromDib(picture.info.get(), picture.bits, transparent));
+        if (options.region) {
+            PrintRegion(region.get(), transparent);
+        } else if (!region) {
+            std::printf("no region (window stays rectangular)\n");
+        }
+        if (options.mask && !WritePng(MaskImage(*picture.bitmap, region.get()), *options.mask))
+            status = kExitCannotWrite;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseArguments(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return kExitRead;
+    }
+    const int status = Run(*options);
+    assert(GdiObjectCount() == 0 && "every GDI object is released before exit");
+    return status;
+}
