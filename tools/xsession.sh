@@ -1,0 +1,40 @@
+# Sourced by scripts that need a real X server: starts Xvfb on a display it
+# picks itself and openbox on it, and stops exactly those two processes.
+#   xsession_start [WIDTHxHEIGHTxDEPTH]   sets DISPLAY, XSESSION_XVFB_PID, XSESSION_WM_PID
+#   xsession_stop
+
+xsession_start() {
+    local screen=${1:-1280x1024x24}
+    local fifo
+    fifo=$(mktemp -u /tmp/velmorin-xvfb.XXXXXX)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XSESSION_XVFB_PID=$!
+    local number=""
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "xsession: Xvfb did not start" >&2
+        kill "$XSESSION_XVFB_PID" 2>/dev/null || true
+        return 1
+    fi
+    export DISPLAY=":$number"
+    openbox --sm-disable >/dev/null 2>&1 &
+    XSESSION_WM_PID=$!
+    # The window manager is ready once it owns the screen's WM selection.
+    local i
+    for i in $(seq 1 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+        sleep 0.05
+    done
+    echo "xsession: openbox did not start" >&2
+    return 1
+}
+
+xsession_stop() {
+    [ -n "${XSESSION_WM_PID:-}" ] && kill "$XSESSION_WM_PID" 2>/dev/null && wait "$XSESSION_WM_PID" 2>/dev/null
+    [ -n "${XSESSION_XVFB_PID:-}" ] && kill "$XSESSION_XVFB_PID" 2>/dev/null && wait "$XSESSION_XVFB_PID" 2>/dev/null
+    XSESSION_WM_PID=""
+    XSESSION_XVFB_PID=""
+    return 0
+}
