@@ -4,6 +4,7 @@
 #include "app/FacePainter.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
+#include "platform/inifile.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window_shape.h"
 
@@ -60,7 +61,7 @@ QRect ChangedRect(const QImage& before, const QImage& after) {
 
 TForm1::TForm1(QWidget* owner, TimeSource clock)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      ClockSettings(),  // every field zero and FileName empty until the INI file is read
+      ClockSettings(ClockSettings::Zeroed()),  // nothing is set until the INI file is read
       clock_(clock ? std::move(clock) : TimeSource(LocalTimeNow)) {
     Form1 = this;
     setWindowTitle(QCoreApplication::applicationName());
@@ -325,5 +326,14 @@ void TForm1::mnuAboutClick() {}
 // ---- Settings ----------------------------------------------------------------
 
 void TForm1::IniLoadSave(bool write) {
-    (void)write;
+    platform::TIniFile ini(IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()));
+    WindowSettings window{x(), y(), CanMove, Place};
+    if (write) {
+        WriteSettings(ini, *this, window);
+        return;
+    }
+    ReadSettings(ini, *this, window);
+    move(window.Left, window.Top);
+    CanMove = window.CanMove;
+    Place = window.Place;
 }

@@ -1,0 +1,335 @@
+// The clock's settings: colour table, defaults, the seventeen keys of the INI
+// file as the clock reads and writes them, and the INI file's path.
+#include "app/ClockSettings.h"
+#include "platform/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::TIniFile;
+
+namespace {
+
+// ---------------------------------------------------------------- colour table
+
+struct ColorRow {
+    int index;
+    const char* name;
+    std::uint32_t value;
+};
+
+std::ostream& operator<<(std::ostream& os, const ColorRow& r) { return os << "row " << r.index; }
+
+const ColorRow kColorRows[] = {
+    {0, "空色", 0x00FFFF00},        {1, "黒色", 0x00000000},   {2, "青色", 0x00FF0000},
+    {3, "灰色（暗）", 0x00808080},  {4, "赤紫色", 0x00FF00FF}, {5, "灰色", 0x00808080},
+    {6, "緑色", 0x00008000},        {7, "濃緑色", 0x0000FF00}, {8, "灰色（明）", 0x00C0C0C0},
+    {9, "栗色", 0x00000080},        {10, "濃紺色", 0x00800000}, {11, "黄緑色", 0x00008080},
+    {12, "紫色", 0x00800080},       {13, "赤色", 0x000000FF},  {14, "銀色", 0x00C0C0C0},
+    {15, "暗青緑色", 0x00808000},   {16, "白色", 0x00FFFFFF},  {17, "黄色", 0x0000FFFF},
+};
+
+class ColorTableRow : public ::testing::TestWithParam<ColorRow> {};
+
+TEST_P(ColorTableRow, HasItsNameAndBgrValue) {
+    const ColorRow& r = GetParam();
+    EXPECT_EQ(ColorTable[r.index].name, r.name);
+    EXPECT_EQ(ColorTable[r.index].value, r.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ColorTableRow, ::testing::ValuesIn(kColorRows),
+                         [](const auto& info) { return "Row" + std::to_string(info.param.index); });
+
+TEST(ColorTable, HoldsEighteenRowsInTheBlueGreenRedLayout) {
+    static_assert(ColorTable.size() == 18);
+    // Red is the low byte: the default second hand (row 13) must be red, not blue.
+    EXPECT_EQ(ColorTable[13].value & 0xFF, 0xFFu);
+    EXPECT_EQ(ColorTable[2].value >> 16, 0xFFu);
+    for (const ColorEntry& row : ColorTable) EXPECT_EQ(row.value >> 24, 0u) << row.name;
+}
+
+// ---------------------------------------------------------------- defaults
+
+TEST(ClockSettingsDefaults, AreThoseOfAFirstStart) {
+    const ClockSettings s;
+    EXPECT_EQ(s.FileName, "DEFAULT.BMP");
+    EXPECT_TRUE(s.TRNS);
+    EXPECT_EQ(s.P0X, 0);
+    EXPECT_EQ(s.P0Y, 0);
+    EXPECT_EQ(s.H_COLOR, 1);
+    EXPECT_EQ(s.H_LENGTH, 50);
+    EXPECT_EQ(s.M_COLOR, 1);
+    EXPECT_EQ(s.M_LENGTH, 70);
+    EXPECT_EQ(s.S_COLOR, 13);
+    EXPECT_EQ(s.S_LENGTH, 70);
+    EXPECT_EQ(s.MK_COLOR, 16);
+    EXPECT_EQ(s.MK_LENGTH, 70);
+    EXPECT_EQ(s.MK_SIZE, 2);
+
+    const WindowSettings w;
+    EXPECT_EQ(w.Left, 0);
+    EXPECT_EQ(w.Top, 0);
+    EXPECT_TRUE(w.CanMove);
+    EXPECT_EQ(w.Place, kPlaceBottom);
+    EXPECT_EQ(kPlaceBottom, 2);
+}
+
+TEST(ClockSettingsDefaults, ZeroedHoldsNothing) {
+    const ClockSettings z = ClockSettings::Zeroed();
+    EXPECT_EQ(z.FileName, "");
+    EXPECT_FALSE(z.TRNS);
+    for (int v : {z.P0X, z.P0Y, z.H_COLOR, z.H_LENGTH, z.M_COLOR, z.M_LENGTH, z.S_COLOR, z.S_LENGTH,
+                  z.MK_COLOR, z.MK_LENGTH, z.MK_SIZE}) {
+        EXPECT_EQ(v, 0);
+    }
+}
+
+// ---------------------------------------------------------------- the INI file
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void PutFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "velmorin-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ini_ = dir_ + "/velmorin.INI";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void Load() {
+        settings_ = ClockSettings::Zeroed();
+        window_ = {0, 0, false, 0};
+        TIniFile ini(ini_);
+        ReadSettings(ini, settings_, window_);
+    }
+    void Save() {
+        TIniFile ini(ini_);
+        WriteSettings(ini, settings_, window_);
+    }
+
+    std::string dir_;
+    std::string ini_;
+    ClockSettings settings_;
+    WindowSettings window_;
+};
+
+const char kDefaultFile[] =
+    "[VELMORIN]\n"
+    "FILENAME=DEFAULT.BMP\n"
+    "TRNS=1\n"
+    "P0X=0\n"
+    "P0Y=0\n"
+    "H_COLOR=1\n"
+    "H_LENGTH=50\n"
+    "M_COLOR=1\n"
+    "M_LENGTH=70\n"
+    "S_COLOR=13\n"
+    "S_LENGTH=70\n"
+    "MK_COLOR=16\n"
+    "MK_LENGTH=70\n"
+    "MK_SIZE=2\n"
+    "FORM_LEFT=0\n"
+    "FORM_TOP=0\n"
+    "MOVE=1\n"
+    "PLACE=2\n";
+
+TEST_F(SettingsFile, FirstStartReadsDefaultsAndWritesTheCompleteFile) {
+    Load();
+    EXPECT_EQ(settings_, ClockSettings{});
+    EXPECT_EQ(window_, WindowSettings{});
+    EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the file";
+    Save();
+    EXPECT_EQ(FileBytes(ini_), kDefaultFile);
+}
+
+TEST_F(SettingsFile, EverySettingRoundTrips) {
+    settings_ = {"/home/ユーザー/時計 1.bmp", false, -30, 40, 17, 100, 0, 10, 5, 0, 3, 90, 7};
+    window_ = {-1200, 3000, false, 1};
+    const ClockSettings wroteSettings = settings_;
+    const WindowSettings wroteWindow = window_;
+    Save();
+    Load();
+    EXPECT_EQ(settings_, wroteSettings);
+    EXPECT_EQ(window_, wroteWindow);
+}
+
+TEST_F(SettingsFile, KeysOfTheSectionAreFoundWhateverTheirCase) {
+    PutFile(ini_, "[velmorin]\nfilename=x.bmp\nmk_size=9\n");
+    Load();
+    EXPECT_EQ(settings_.FileName, "x.bmp");
+    EXPECT_EQ(settings_.MK_SIZE, 9);
+}
+
+// One hand-edited line each; every other setting keeps its default.
+struct EdgeCase {
+    const char* name;
+    const char* line;
+    std::function<int(const ClockSettings&, const WindowSettings&)> get;
+    int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const EdgeCase& c) { return os << c.name; }
+
+const EdgeCase kEdgeCases[] = {
+    {"PlaceSevenReadAsSeven", "PLACE=7", [](auto&, auto& w) { return w.Place; }, 7},
+    {"TrnsYesGivesDefaultTrue", "TRNS=yes", [](auto& s, auto&) { return int(s.TRNS); }, 1},
+    {"TrnsZeroGivesFalse", "TRNS=0", [](auto& s, auto&) { return int(s.TRNS); }, 0},
+    {"MoveTwoGivesTrue", "MOVE=2", [](auto&, auto& w) { return int(w.CanMove); }, 1},
+    {"MoveZeroGivesFalse", "MOVE=0", [](auto&, auto& w) { return int(w.CanMove); }, 0},
+    {"P0xHexGivesTwenty", "P0X=0x14", [](auto& s, auto&) { return s.P0X; }, 20},
+    {"P0xWordGivesZero", "P0X=abc", [](auto& s, auto&) { return s.P0X; }, 0},
+    {"P0xEmptyGivesZero", "P0X=", [](auto& s, auto&) { return s.P0X; }, 0},
+    {"HourLengthWordGivesFifty", "H_LENGTH=long", [](auto& s, auto&) { return s.H_LENGTH; }, 50},
+    {"SecondColourEmptyGivesRed", "S_COLOR=", [](auto& s, auto&) { return s.S_COLOR; }, 13},
+    {"ColourOutsideTableKept", "H_COLOR=99", [](auto& s, auto&) { return s.H_COLOR; }, 99},
+    {"NegativeColourKept", "M_COLOR=-1", [](auto& s, auto&) { return s.M_COLOR; }, -1},
+    {"LengthBeyondDialogKept", "M_LENGTH=500", [](auto& s, auto&) { return s.M_LENGTH; }, 500},
+    {"OffsetBeyondDialogKept", "P0Y=-250", [](auto& s, auto&) { return s.P0Y; }, -250},
+    {"PositionOffScreenKept", "FORM_LEFT=-30000", [](auto&, auto& w) { return w.Left; }, -30000},
+    {"NegativeMarkSizeKept", "MK_SIZE=-4", [](auto& s, auto&) { return s.MK_SIZE; }, -4},
+};
+
+class SettingsEdgeCase : public SettingsFile, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(SettingsEdgeCase, ReadAsTheRulesSayAndWrittenBackAsRead) {
+    const EdgeCase& c = GetParam();
+    PutFile(ini_, std::string("[VELMORIN]\n") + c.line + "\n");
+    Load();
+    EXPECT_EQ(c.get(settings_, window_), c.expected);
+    Save();
+    Load();
+    EXPECT_EQ(c.get(settings_, window_), c.expected) << "file after writing:\n" << FileBytes(ini_);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandEdited, SettingsEdgeCase, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, PlaceSevenWrittenBackAsSeven) {
+    PutFile(ini_, "[VELMORIN]\nPLACE=7\n");
+    Load();
+    Save();
+    EXPECT_NE(FileBytes(ini_).find("\nPLACE=7\n"), std::string::npos) << FileBytes(ini_);
+}
+
+TEST_F(SettingsFile, EmptyFileNameReadsEmptyNotDefault) {
+    PutFile(ini_, "[VELMORIN]\nFILENAME=\n");
+    Load();
+    EXPECT_EQ(settings_.FileName, "");
+    Save();
+    Load();
+    EXPECT_EQ(settings_.FileName, "");
+}
+
+TEST_F(SettingsFile, OtherSectionsAndLinesKeptAndOwnKeysUpdatedInPlace) {
+    const std::string before =
+        "; my clock\r\n"
+        "[Other]\r\n"
+        "FILENAME=not ours\r\n"
+        "\r\n"
+        "[VELMORIN]\r\n"
+        "PLACE=0\r\n"
+        "  filename = old.bmp\r\n"
+        "EXTRA=keep me\r\n"
+        "\r\n"
+        "[Last]\r\n"
+        "x=1";
+    PutFile(ini_, before);
+    Load();
+    EXPECT_EQ(settings_.FileName, "old.bmp");
+    EXPECT_EQ(window_.Place, 0);
+    settings_.FileName = "new.bmp";
+    Save();
+    EXPECT_EQ(FileBytes(ini_),
+              "; my clock\r\n"
+              "[Other]\r\n"
+              "FILENAME=not ours\r\n"
+              "\r\n"
+              "[VELMORIN]\r\n"
+              "PLACE=0\r\n"
+              "  filename = new.bmp\r\n"
+              "EXTRA=keep me\r\n"
+              "TRNS=1\r\nP0X=0\r\nP0Y=0\r\nH_COLOR=1\r\nH_LENGTH=50\r\nM_COLOR=1\r\nM_LENGTH=70\r\n"
+              "S_COLOR=13\r\nS_LENGTH=70\r\nMK_COLOR=16\r\nMK_LENGTH=70\r\nMK_SIZE=2\r\n"
+              "FORM_LEFT=0\r\nFORM_TOP=0\r\nMOVE=1\r\n"
+              "\r\n"
+              "[Last]\r\n"
+              "x=1");
+}
+
+TEST_F(SettingsFile, ReadOnlyFileRaisesTheWriteErrorAndStaysWhole) {
+    PutFile(ini_, "[VELMORIN]\nP0X=10\n");
+    ASSERT_EQ(chmod(ini_.c_str(), 0444), 0);
+    Load();
+    settings_.P0X = 20;
+    try {
+        Save();
+        FAIL() << "wrote a read-only file";
+    } catch (const platform::EIniFileException& e) {
+        EXPECT_STREQ(e.what(), (ini_ + " に書き込めません").c_str());
+    }
+    EXPECT_EQ(FileBytes(ini_), "[VELMORIN]\nP0X=10\n");
+}
+
+// The picture's name comes from a file chooser and can hold anything Linux
+// allows; a line break would split the line and corrupt the file.
+TEST_F(SettingsFile, FileNameWithLineBreakRaisesTheWriteErrorAndWritesNoKey) {
+    PutFile(ini_, kDefaultFile);
+    Load();
+    settings_.FileName = "two\nlines.bmp";
+    window_.Place = 1;
+    EXPECT_THROW(Save(), platform::EIniFileException);
+    EXPECT_EQ(FileBytes(ini_), kDefaultFile);
+}
+
+// ---------------------------------------------------------------- the file's path
+
+struct PathCase {
+    const char* exe;
+    const char* ini;
+};
+
+std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.exe; }
+
+class IniPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(IniPath, ReplacesOrAddsTheExtension) {
+    EXPECT_EQ(IniPathForExecutable(GetParam().exe), GetParam().ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, IniPath,
+                         ::testing::Values(PathCase{"/usr/bin/velmorin", "/usr/bin/velmorin.INI"},
+                                           PathCase{"/opt/velmorin/velmorin.exe", "/opt/velmorin/velmorin.INI"},
+                                           PathCase{"/opt/velmorin-1.2/velmorin", "/opt/velmorin-1.2/velmorin.INI"},
+                                           PathCase{"/a/clock.tar.bin", "/a/clock.tar.INI"},
+                                           PathCase{"/a/velmorin.ini", "/a/velmorin.INI"},
+                                           PathCase{"/a/velmorin.", "/a/velmorin.INI"},
+                                           PathCase{"/home/u/.velmorin", "/home/u/.velmorin.INI"},
+                                           PathCase{"/home/u/時計", "/home/u/時計.INI"},
+                                           PathCase{"velmorin", "velmorin.INI"},
+                                           PathCase{"./velmorin", "./velmorin.INI"}));
+
+}  // namespace
