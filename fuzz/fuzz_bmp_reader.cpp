@@ -1,0 +1,61 @@
+// Feeds arbitrary files to the BMP reader, and every picture it accepts to
+// the pixel lookup, the copy and the region builder.
+#include "imaging/bmp_reader.h"
+#include "imaging/dib_pixels.h"
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The reader takes a file name, so each input goes through one scratch file.
+const std::string& ScratchPath() {
+    static const std::string path = [] {
+        std::string pattern = "/tmp/velmorin-fuzz-bmp-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        std::atexit([] { ::unlink(ScratchPath().c_str()); });
+        return pattern;
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = ScratchPath();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, out) != size) std::abort();
+    std::fclose(out);
+
+    BITMAPINFO* info = nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    if (ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette) != kBmpOk) return 0;
+
+    const int width = info->bmiHeader.biWidth;
+    const int height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    // The corners and just outside them.
+    for (int y : {-1, 0, height - 1, height})
+        for (int x : {-1, 0, width - 1, width}) (void)GetDibPixel(info, bits, x, y);
+
+    // Keep the region builder to pictures it can finish quickly.
+    if (static_cast<long long>(width) * height <= 512 * 512) {
+        const int transparent = GetDibPixel(info, bits, 0, 0);
+        if (HRGN region = CreateRegionFromDib(info, bits, transparent)) DeleteObject(region);
+    }
+    unsigned char* copy = nullptr;
+    if (CopyDibBits(info, bits, &copy)) platform::FreeFixedBlock(copy);
+
+    FreeBmpInfo(info);
+    DeleteObject(bitmap);
+    DeleteObject(palette);
+    return 0;
+}

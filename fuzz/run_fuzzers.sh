@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for a bounded time.
+#   bash fuzz/run_fuzzers.sh [seconds per target, default 60]
+# Seeds: the bmpsuite pictures, the sample dials and a version block of our own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+out=build/fuzz
+corpus="$out/corpus"
+rm -rf "$corpus"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf"
+
+bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
+if [ -d "$bmpsuite" ]; then
+  find "$bmpsuite" -iname '*.bmp' -size -256k -exec cp -t "$corpus/bmp" {} + 2>/dev/null || true
+fi
+cp resources/dials/*.[bB][mM][pP] "$corpus/bmp/" 2>/dev/null || true
+
+"$out/tools/velmorin-verblock" resources/version.txt "$corpus/version/velmorin.bin" \
+  --set FileVersion=0.5.0.0 >/dev/null
+cp "$out/tools/velmorin-verblock" "$corpus/elf/verblock"
+
+run() {
+  local target="$1" seeds="$2"
+  echo "fuzz: $target for ${seconds}s"
+  mkdir -p "$out/crashes/$target"
+  "$out/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$out/crashes/$target/" \
+    "$seeds" 2>"$out/$target.log" || { tail -50 "$out/$target.log"; exit 1; }
+  grep -E '^stat::number_of_executed_units' "$out/$target.log" || true
+}
+
+run fuzz_bmp_reader "$corpus/bmp"
+run fuzz_version_block "$corpus/version"
+run fuzz_elf_section "$corpus/elf"
