@@ -319,10 +319,6 @@ void TForm1::mnuGoToClick() {
 
 void TForm1::mnuExitClick() { close(); }
 
-void TForm1::mnuConfClick() {}
-
-void TForm1::mnuAboutClick() {}
-
 // ---- Settings ----------------------------------------------------------------
 
 void TForm1::IniLoadSave(bool write) {

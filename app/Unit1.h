@@ -66,8 +66,11 @@ public:
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
+    // The settings exchange with Form2 (app/ConfigExchange.cpp): false shows
+    // the dialog, true takes its present values; 1 when the new picture failed.
+    int ConfigDialog(bool takeOnly);
     void mnuConfClick();
-    void mnuAboutClick();
+    void mnuAboutClick();  // app/AboutCommand.cpp
 
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return frame_; }

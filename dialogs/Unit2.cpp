@@ -1,0 +1,1 @@
+#include "dialogs/Unit2.h"
