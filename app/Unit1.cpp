@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 TForm1* Form1 = nullptr;
@@ -55,6 +56,19 @@ QRect ChangedRect(const QImage& before, const QImage& after) {
     }
     if (top < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// One line per showing, read by the desktop tests: the captions in order,
+// "-" for a separator, "*" after a checked item, "!" after a disabled one.
+void TraceMenu(const QMenu& menu) {
+    QStringList items;
+    for (const QAction* item : menu.actions()) {
+        QString text = item->isSeparator() ? QStringLiteral("-") : item->text();
+        if (item->isChecked()) text += u'*';
+        if (!item->isEnabled()) text += u'!';
+        items << text;
+    }
+    std::fprintf(stderr, "menu: %s\n", qUtf8Printable(items.join(u'|')));
 }
 
 }  // namespace
@@ -125,6 +139,8 @@ void TForm1::BuildMenu() {
     mnuGoTo->setChecked(true);
 
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { RunHandler([this] { PopupMenuPopup(); }); });
+    if (qEnvironmentVariableIsSet("VELMORIN_TRACE_MENU"))
+        connect(PopupMenu, &QMenu::aboutToShow, this, [this] { TraceMenu(*PopupMenu); });
     connect(mnuGoTo, &QAction::triggered, this, [this] { RunHandler([this] { mnuGoToClick(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { mnuExitClick(); }); });
     connect(mnuConf, &QAction::triggered, this, [this] { RunHandler([this] { mnuConfClick(); }); });
