@@ -1,0 +1,202 @@
+// The context menu, the stacking place and dragging, in-process.
+#include "clock_test_support.h"
+
+#include "platform/inifile.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace clocktest {
+namespace {
+
+// Counts the paints that reach the window.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+QStringList Captions(const QMenu& menu) {
+    QStringList items;
+    for (const QAction* a : menu.actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return items;
+}
+
+TEST_F(ClockTest, MenuHasItsItemsInOrder) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP")));
+    EXPECT_EQ(Captions(*f.PopupMenu), (QStringList{"About", "設定", "-", "最前面", "通常", "最後面", "-",
+                                                  "移動許可", "-", "終了"}));
+    const QList<QAction*> actions = f.PopupMenu->actions();
+    EXPECT_EQ(actions[0], f.mnuAbout);
+    EXPECT_EQ(actions[2], f.N1);
+    EXPECT_EQ(actions[6], f.N3);
+    EXPECT_EQ(actions[8], f.N2);
+    EXPECT_EQ(actions[9], f.mnuExit);
+    EXPECT_TRUE(f.mnuGoTo->isCheckable());
+    for (QAction* place : {f.mnuMove_Top, f.mnuMove_Normal, f.mnuMove_Bottom}) {
+        ASSERT_NE(place->actionGroup(), nullptr);
+        EXPECT_EQ(place->actionGroup(), f.mnuMove_Top->actionGroup()) << "the places are one radio group";
+    }
+}
+
+struct PopupCase {
+    int place;
+    bool canMove;
+    QAction* TForm1::*checked;
+    bool dialogsEnabled;
+};
+
+class PopupTest : public ClockTest, public ::testing::WithParamInterface<PopupCase> {};
+
+TEST_P(PopupTest, ShowsThePlaceThePermissionAndWhatMayBeOpened) {
+    const PopupCase& c = GetParam();
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=" + std::to_string(c.place) + "\nMOVE=" +
+                                                     (c.canMove ? "1" : "0") + "\n"));
+    f.PopupMenuPopup();
+    for (QAction* place : {f.mnuMove_Top, f.mnuMove_Normal, f.mnuMove_Bottom})
+        EXPECT_EQ(place->isChecked(), place == f.*c.checked) << place->text().toStdString();
+    EXPECT_EQ(f.mnuGoTo->isChecked(), c.canMove);
+    EXPECT_EQ(f.mnuAbout->isEnabled(), c.dialogsEnabled);
+    EXPECT_EQ(f.mnuConf->isEnabled(), c.dialogsEnabled);
+    EXPECT_TRUE(f.mnuExit->isEnabled());
+    EXPECT_EQ(f.Place, c.place) << "showing the menu must not change the place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PopupTest,
+                         ::testing::Values(PopupCase{0, true, &TForm1::mnuMove_Normal, true},
+                                           PopupCase{1, true, &TForm1::mnuMove_Top, false},
+                                           PopupCase{1, false, &TForm1::mnuMove_Top, false},
+                                           PopupCase{2, false, &TForm1::mnuMove_Bottom, true},
+                                           PopupCase{2, true, &TForm1::mnuMove_Bottom, true},
+                                           PopupCase{7, false, &TForm1::mnuMove_Normal, true}));
+
+// After leaving "always on top" the dialogs can be opened again.
+TEST_F(ClockTest, DialogItemsComeBackAfterLeavingTheTop) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=1\n"));
+    f.PopupMenuPopup();
+    f.mnuMove_Click(f.mnuMove_Normal);
+    f.PopupMenuPopup();
+    EXPECT_TRUE(f.mnuAbout->isEnabled());
+    EXPECT_TRUE(f.mnuConf->isEnabled());
+}
+
+struct PlaceChoice {
+    QAction* TForm1::*item;
+    int place;
+    bool onTop;
+    bool onBottom;
+};
+
+TEST_F(ClockTest, ChoosingAPlaceSetsTheWindowHintsAndRepaints) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=7\n"));
+    EXPECT_FALSE(f.windowFlags() & (Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint))
+        << "an unknown place acts as normal";
+    const WId native = f.winId();
+    PaintCounter counter(&f);
+    const PlaceChoice choices[] = {
+        {&TForm1::mnuMove_Top, 1, true, false},    {&TForm1::mnuMove_Bottom, 2, false, true},
+        {&TForm1::mnuMove_Normal, 0, false, false}, {&TForm1::mnuMove_Bottom, 2, false, true},
+        {&TForm1::mnuMove_Top, 1, true, false},
+    };
+    for (const PlaceChoice& c : choices) {
+        SCOPED_TRACE((f.*c.item)->text().toStdString());
+        const int paintsBefore = counter.paints;
+        (f.*c.item)->trigger();
+        EXPECT_EQ(f.Place, c.place);
+        EXPECT_EQ(bool(f.windowFlags() & Qt::WindowStaysOnTopHint), c.onTop);
+        EXPECT_EQ(bool(f.windowFlags() & Qt::WindowStaysOnBottomHint), c.onBottom);
+        EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(f.isVisible()) << "the clock was hidden to change its place";
+        EXPECT_EQ(f.winId(), native) << "the native window was re-created";
+        EXPECT_GT(counter.paints, paintsBefore) << "no repaint after the choice";
+    }
+}
+
+TEST_F(ClockTest, MovePermissionToggles) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "MOVE=1\n"));
+    PaintCounter counter(&f);
+    f.mnuGoTo->trigger();
+    EXPECT_FALSE(f.CanMove);
+    f.mnuGoTo->trigger();
+    EXPECT_TRUE(f.CanMove);
+    EXPECT_GE(counter.paints, 2);
+}
+
+TEST_F(ClockTest, ExitClosesAndWritesTheChoices) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=0\nMOVE=1\nFORM_LEFT=5\nFORM_TOP=6\n"));
+    f.mnuMove_Bottom->trigger();
+    f.mnuGoTo->trigger();
+    f.move(70, 80);
+    f.mnuExit->trigger();
+    EXPECT_FALSE(f.isVisible());
+    Destroy();
+    platform::TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadInteger("VELMORIN", "PLACE", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("VELMORIN", "MOVE", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("VELMORIN", "FORM_LEFT", -1), 70);
+    EXPECT_EQ(ini.ReadInteger("VELMORIN", "FORM_TOP", -1), 80);
+}
+
+// Offscreen there is no window manager to move the window, so the clock
+// follows the pointer itself.
+struct DragCase {
+    const char* name;
+    bool canMove;
+    Qt::MouseButton button;
+    bool moves;
+};
+
+class DragTest : public ClockTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragTest, OnlyTheLeftButtonWithPermissionDrags) {
+    const DragCase& c = GetParam();
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), std::string("FORM_LEFT=100\nFORM_TOP=100\nMOVE=") +
+                                                     (c.canMove ? "1" : "0") + "\n"));
+    const QPoint start = f.pos();
+    const QPoint local(50, 50);
+    const QPoint global = f.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, c.button, c.button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &press);
+    const QPoint to = global + QPoint(30, 20);
+    QMouseEvent move(QEvent::MouseMove, f.mapFromGlobal(to), to, Qt::NoButton, c.button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, f.mapFromGlobal(to), to, c.button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &release);
+    EXPECT_EQ(f.pos(), c.moves ? start + QPoint(30, 20) : start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DragTest,
+                         ::testing::Values(DragCase{"LeftWithPermission", true, Qt::LeftButton, true},
+                                           DragCase{"LeftWithoutPermission", false, Qt::LeftButton, false},
+                                           DragCase{"RightWithPermission", true, Qt::RightButton, false},
+                                           DragCase{"MiddleWithPermission", true, Qt::MiddleButton, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClockTest, RightClickOpensTheMenuAtThePointerEvenWithoutMovePermission) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "MOVE=0\n"));
+    const QPoint global = f.mapToGlobal(QPoint(60, 70));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(60, 70), global);
+    QCoreApplication::sendEvent(&f, &event);
+    EXPECT_TRUE(f.PopupMenu->isVisible());
+    EXPECT_EQ(f.PopupMenu->pos(), global);
+    f.PopupMenu->hide();
+}
+
+}  // namespace
+}  // namespace clocktest

@@ -1,0 +1,65 @@
+// What the clock-window tests share: the INI file beside the test executable,
+// answers for message boxes, a recorder for the exception box, and a clock
+// window built from given INI text.
+#pragma once
+
+#include "app/Unit1.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/window_shape.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace clocktest {
+
+std::string IniPath();
+void WriteIni(const std::string& text);
+std::string ReadIni();  // empty when there is no file
+void RemoveIni();
+
+// The INI text of a clock on this picture, with further "KEY=value" lines.
+std::string IniFor(const std::string& picture, const std::string& moreLines = {});
+
+std::string Dial(const char* name);      // resources/dials/<name>
+std::string Suite(const char* relative);  // bmpsuite/<relative>
+
+// Replaces message boxes and the exception box while it lives; keeps what
+// they would have shown.
+class Boxes {
+public:
+    explicit Boxes(int answer = IDNO);
+    ~Boxes();
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+
+    int answer;
+    QStringList messages;    // "caption|text"
+    QStringList exceptions;  // "title|text"
+};
+
+void WaitUntilExposed(QWidget& window);
+
+// Each test starts with no INI file and no live platform objects left over,
+// and checks at its end that the window gave back everything it took.
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the INI text, then builds and shows the window at a pinned time.
+    TForm1& Start(const std::string& ini, FaceTime time = {10, 8, 30});
+    void Destroy() { form_.reset(); }
+
+    std::unique_ptr<TForm1> form_;
+    FaceTime time_{10, 8, 30};
+    long objectsAtStart_ = 0;
+};
+
+}  // namespace clocktest

@@ -1,0 +1,14 @@
+# The clock window in-process on the offscreen platform: the picture's
+# lifecycle, the painted face, the INI file at start and exit, and the menu.
+# Every test reads and writes the INI file beside this executable, so they
+# take turns.
+add_executable(test_clock_window
+  clock_window_test.cpp clock_menu_test.cpp clock_test_support.h clock_test_support.cpp
+  ${PROJECT_SOURCE_DIR}/tests/bmp_builder.h ${PROJECT_SOURCE_DIR}/tests/bmp_builder.cpp)
+target_include_directories(test_clock_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app)
+target_compile_definitions(test_clock_window PRIVATE
+  VELMORIN_BMPSUITE="${VELMORIN_BMPSUITE}"
+  VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
+gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui
+  RESOURCE_LOCK clock_window_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
