@@ -1,0 +1,7 @@
+# velmorin-make-icon: draws the application icon kept in resources/icon/
+# (velmorin.ico and the theme's PNG sizes). Run it to remake them:
+#   velmorin-make-icon resources/icon
+if(VELMORIN_GUI AND NOT TARGET velmorin-make-icon)
+  add_executable(velmorin-make-icon ${CMAKE_CURRENT_LIST_DIR}/make_icon.cpp)
+  target_link_libraries(velmorin-make-icon PRIVATE Qt6::Gui)
+endif()

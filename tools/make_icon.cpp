@@ -1,0 +1,229 @@
+// Draws the application icon kept in resources/icon/: a 32 x 32 clock face
+// in the 16 standard colours with a transparency mask, as an icon file and
+// as PNG files for the desktop's icon theme (whole-number enlargements, so
+// the pixels stay sharp). Run it to remake them:
+//   velmorin-make-icon OUTPUT_FOLDER
+#include <QColor>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 32;
+constexpr int kBitsPerPixel = 4;
+constexpr int kScales[] = {1, 2, 4};  // 32, 64 and 128 pixels for the theme
+
+// The 16 colours of the standard VGA palette, in its order.
+constexpr std::array<QRgb, 16> kPalette{
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+enum Colour : std::uint8_t { Black = 0, Gray = 8, Red = 9, Blue = 12, Cyan = 14, White = 15 };
+
+struct Icon {
+    std::array<std::array<std::uint8_t, kSize>, kSize> index{};  // [y][x], palette entries
+    std::array<std::array<bool, kSize>, kSize> transparent{};
+};
+
+// 3 x 5 digits, enough for the four numerals.
+struct Glyph {
+    char digit;
+    std::array<const char*, 5> rows;
+};
+constexpr Glyph kGlyphs[] = {
+    {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"###", "..#", "###", "#..", "###"}},
+    {'3', {"###", "..#", "###", "..#", "###"}},
+    {'6', {"###", "#..", "###", "#.#", "###"}},
+    {'9', {"###", "#.#", "###", "..#", "###"}},
+};
+
+// Top-left corners of the numerals: 12 at the top, 3 right, 6 bottom, 9 left.
+struct Numeral {
+    const char* text;
+    int x, y;
+};
+constexpr Numeral kNumerals[] = {{"12", 12, 3}, {"3", 25, 14}, {"6", 14, 24}, {"9", 4, 14}};
+
+constexpr double kCentre = (kSize - 1) / 2.0;
+constexpr double kFaceRadius = kSize / 2.0;
+constexpr double kRimWidth = 1.0;
+constexpr double kRingWidth = 1.0;
+
+void Set(Icon& icon, int x, int y, std::uint8_t colour) {
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
+    icon.index[y][x] = colour;
+    icon.transparent[y][x] = false;
+}
+
+void Line(Icon& icon, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (true) {
+        Set(icon, x0, y0, colour);
+        if (x0 == x1 && y0 == y1) return;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+}
+
+void Text(Icon& icon, const Numeral& numeral) {
+    int x = numeral.x;
+    for (const char* c = numeral.text; *c != 0; ++c, x += 4) {
+        for (const Glyph& g : kGlyphs) {
+            if (g.digit != *c) continue;
+            for (int row = 0; row < 5; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    if (g.rows[row][col] == '#') Set(icon, x + col, numeral.y + row, Blue);
+                }
+            }
+        }
+    }
+}
+
+Icon Draw() {
+    Icon icon;
+    for (auto& row : icon.transparent) row.fill(true);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const double d = std::hypot(x - kCentre, y - kCentre);
+            if (d > kFaceRadius) continue;
+            if (d > kFaceRadius - kRimWidth) {
+                Set(icon, x, y, Black);
+            } else if (d > kFaceRadius - kRimWidth - kRingWidth) {
+                Set(icon, x, y, Gray);
+            } else {
+                Set(icon, x, y, White);
+            }
+        }
+    }
+    for (const Numeral& n : kNumerals) Text(icon, n);
+
+    // The cyan hand leaves the centre to the lower right and bends down.
+    const double p0x = 16, p0y = 17, p1x = 21, p1y = 19, p2x = 18, p2y = 23;
+    for (int i = 0; i <= 100; ++i) {
+        const double t = i / 100.0, u = 1 - t;
+        const double x = u * u * p0x + 2 * u * t * p1x + t * t * p2x;
+        const double y = u * u * p0y + 2 * u * t * p1y + t * t * p2y;
+        Set(icon, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), Cyan);
+    }
+    // The red hand points to the upper right, two pixels wide.
+    Line(icon, 16, 15, 22, 9, Red);
+    Line(icon, 17, 15, 23, 9, Red);
+    for (int y = 15; y <= 16; ++y) {
+        for (int x = 15; x <= 16; ++x) Set(icon, x, y, Black);
+    }
+    return icon;
+}
+
+void Put16(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// One image: the icon directory, then a bottom-up DIB of twice the height
+// (the colour pixels, then the 1-bit AND mask, 1 = transparent).
+std::vector<std::uint8_t> IconFile(const Icon& icon) {
+    const std::uint32_t colourRow = kSize * kBitsPerPixel / 8;  // already a multiple of 4
+    const std::uint32_t maskRow = ((kSize + 31) / 32) * 4;
+    const std::uint32_t imageBytes = 40 + 16 * 4 + colourRow * kSize + maskRow * kSize;
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);  // reserved
+    Put16(out, 1);  // icon
+    Put16(out, 1);  // one image
+    out.push_back(kSize);
+    out.push_back(kSize);
+    out.push_back(16);  // colours
+    out.push_back(0);
+    Put16(out, 1);  // planes
+    Put16(out, kBitsPerPixel);
+    Put32(out, imageBytes);
+    Put32(out, 6 + 16);  // image offset
+
+    Put32(out, 40);
+    Put32(out, kSize);
+    Put32(out, kSize * 2);
+    Put16(out, 1);
+    Put16(out, kBitsPerPixel);
+    Put32(out, 0);  // BI_RGB
+    Put32(out, colourRow * kSize + maskRow * kSize);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 16);
+    Put32(out, 0);
+    for (QRgb c : kPalette) {
+        out.push_back(static_cast<std::uint8_t>(qBlue(c)));
+        out.push_back(static_cast<std::uint8_t>(qGreen(c)));
+        out.push_back(static_cast<std::uint8_t>(qRed(c)));
+        out.push_back(0);
+    }
+    for (int y = kSize - 1; y >= 0; --y) {
+        for (int x = 0; x < kSize; x += 2) {
+            // Transparent pixels are black, so the mask alone decides them.
+            const auto at = [&](int px) { return icon.transparent[y][px] ? std::uint8_t{Black} : icon.index[y][px]; };
+            out.push_back(static_cast<std::uint8_t>((at(x) << 4) | at(x + 1)));
+        }
+    }
+    for (int y = kSize - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(maskRow, 0);
+        for (int x = 0; x < kSize; ++x) {
+            if (icon.transparent[y][x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+QImage Picture(const Icon& icon, int scale) {
+    QImage image(kSize * scale, kSize * scale, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int sx = x / scale, sy = y / scale;
+            image.setPixel(x, y, icon.transparent[sy][sx] ? qRgba(0, 0, 0, 0)
+                                                          : (kPalette[icon.index[sy][sx]] | 0xFF000000u));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmorin-make-icon OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const Icon icon = Draw();
+
+    const std::vector<std::uint8_t> ico = IconFile(icon);
+    std::ofstream file(folder + "/velmorin.ico", std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "velmorin-make-icon: cannot write %s/velmorin.ico\n", folder.c_str());
+        return 1;
+    }
+    for (int scale : kScales) {
+        const int size = kSize * scale;
+        const std::string name = folder + "/velmorin-" + std::to_string(size) + ".png";
+        if (!Picture(icon, scale).save(QString::fromStdString(name), "PNG")) {
+            std::fprintf(stderr, "velmorin-make-icon: cannot write %s\n", name.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
