@@ -1,1 +1,86 @@
-// placeholder
+// The settings dialog: edits a copy of the clock's appearance settings, which
+// the clock window hands over before showing it and takes back on OK or Apply.
+#pragma once
+
+#include "app/ClockSettings.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLineEdit;
+class QPushButton;
+class TCSpinEdit;
+namespace Ui { class TForm2; }
+
+class TForm2 : public QDialog, public ClockSettings {
+    Q_OBJECT
+
+public:
+    // Modal results: a button's result becomes the dialog's when it is
+    // pressed; the dialog closes as soon as the result is not mrNone.
+    enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+    explicit TForm2(QWidget* owner = nullptr);
+    ~TForm2() override;
+
+    // Controls of the layout (dialogs/Unit2.ui), owned by the dialog.
+    QLineEdit* edtFileName = nullptr;
+    TCSpinEdit* csp_p0x = nullptr;
+    TCSpinEdit* csp_p0y = nullptr;
+    QPushButton* Button1 = nullptr;
+    QComboBox* cbo_ndl_h_c = nullptr;
+    TCSpinEdit* csp_ndl_h_l = nullptr;
+    QComboBox* cbo_ndl_m_c = nullptr;
+    TCSpinEdit* csp_ndl_m_l = nullptr;
+    QComboBox* cbo_ndl_s_c = nullptr;
+    TCSpinEdit* csp_ndl_s_l = nullptr;
+    QComboBox* cbo_mk_c = nullptr;
+    TCSpinEdit* csp_mk_l = nullptr;
+    TCSpinEdit* csp_mk_sz = nullptr;
+    QPushButton* cmd_ok = nullptr;
+    QPushButton* cmd_cancel = nullptr;
+    QCheckBox* chktrns = nullptr;
+    QPushButton* cmd_ok2 = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+
+    // True while the dialog is open for the start-up recovery: Apply is off.
+    bool StartupMode = false;
+
+    // Shows the dialog and waits until it closes; its modal result.
+    int ShowModal();
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result) { modalResult_ = result; }
+
+    void FillColorList(QComboBox* list);
+    void FormShow();
+    void cmd_okClick();
+    void cmd_ok2Click();
+    void Button1Click();
+    void FormClose();
+
+    // What the dialog shows its messages with.
+    static const QString kFileMissing;    // "ファイルが存在しません。"
+    static const QString kChooseCaption;  // "画像の選択", also the file chooser's title
+    static const QString kLoadFailed;     // "画像の読込に失敗しました。"
+    static const QString kLoadCaption;    // "画像の読込"
+
+public slots:
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ReadControls();
+    void Press(int buttonResult, void (TForm2::*handler)());
+
+    std::unique_ptr<Ui::TForm2> ui_;
+    int modalResult_ = mrNone;
+};
+
+extern TForm2* Form2;
