@@ -1,7 +1,5 @@
 #include "app/FacePainter.h"
 
-#include "platform/qt/dib_image.h"
-
 #include <QPainter>
 #include <QPen>
 
@@ -26,13 +24,13 @@ QColor ColorFromTable(std::uint32_t bbggrr) {
                   static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
-QImage ComposeFaceImage(const FaceLayout& f, int width, int height, HBITMAP picture) {
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    if (picture) painter.drawImage(QPoint(0, 0), DibToQImage(picture), QRect(0, 0, width, height));
+    if (!picture.isNull()) painter.drawImage(QPoint(0, 0), picture, QRect(0, 0, width, height));
 
     if (f.drawMarks) {
         painter.setPen(SolidPen(f.markColor, kMarkPenWidth));

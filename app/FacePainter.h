@@ -10,5 +10,6 @@
 QColor ColorFromTable(std::uint32_t bbggrr);
 
 // A new white image of the client size with the face drawn over the picture
-// (picture may be null: the marks and hands go on white).
-QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, HBITMAP picture);
+// (a null picture: the marks and hands go on white). The picture is the DIB
+// already turned into a QImage, which the window keeps while it is loaded.
+QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const QImage& picture);

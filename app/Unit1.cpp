@@ -5,6 +5,7 @@
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
 #include "platform/inifile.h"
+#include "platform/qt/dib_image.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window_shape.h"
 
@@ -209,6 +210,9 @@ void TForm1::FreeImage() {
     BmpBits = nullptr;
     BmpHandle = nullptr;
     PalHandle = nullptr;
+    // A new section may come at the same address.
+    picture_ = QImage();
+    pictureOf_ = nullptr;
 }
 
 void TForm1::FormDestroy() {
@@ -237,7 +241,12 @@ void TForm1::Timer1Timer() {
 
 void TForm1::ComposeFace() {
     const FaceLayout layout = ComputeFaceLayout(*this, width(), height(), clock_());
-    frame_ = ComposeFaceImage(layout, width(), height(), BmpHandle);
+    // Converting the DIB costs more than all the drawing: do it once per picture.
+    if (BmpHandle != pictureOf_) {
+        picture_ = DibToQImage(BmpHandle);
+        pictureOf_ = BmpHandle;
+    }
+    frame_ = ComposeFaceImage(layout, width(), height(), picture_);
 }
 
 void TForm1::FormPaint() {

@@ -101,6 +101,8 @@ private:
     TimeSource clock_;
     WindowShape* shape_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;
+    QImage picture_;               // the loaded DIB as an image, made at the first paint
+    HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
     QImage frame_;
     QImage shown_;
     QRect lastPresented_;

@@ -1,0 +1,149 @@
+// One FormPaint of the clock window, as a tick runs it, for a small 8-bit and
+// a large 24-bit picture; the load-and-free cycle of a settings change; and
+// long soaks that report how much memory and how many platform objects they
+// leave behind. Runs on the offscreen platform.
+#include "app/ExceptionBox.h"
+#include "app/Unit1.h"
+#include "bmp_builder.h"
+#include "platform/qt/message_box.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+long ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        long value = 0;
+        if (key == "VmRSS:" && status >> value) return value;
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// A dial of the given size: a disc of noise on a plain ground, so the
+// transparency region is round and the picture is not trivially flat.
+std::string WriteDial(const bmptest::TempDir& dir, int side, WORD bitCount) {
+    bmptest::BmpBuilder bmp = bmptest::MakeBmp(side, side, bitCount);
+    const std::size_t row = bmptest::RowBytes(side, bitCount);
+    const int bytesPerPixel = bitCount / 8;
+    std::mt19937 random(7);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int dx = x - side / 2, dy = y - side / 2;
+            const bool inside = dx * dx + dy * dy < side * side / 4;
+            for (int b = 0; b < bytesPerPixel; ++b)
+                bmp.pixels[y * row + x * bytesPerPixel + b] = inside ? static_cast<BYTE>(1 + random() % 250) : 0;
+        }
+    }
+    return dir.Write("dial" + std::to_string(side) + ".bmp", bmp);
+}
+
+// The clock window on a picture, with its INI file beside this program for
+// as long as it lives.
+class Clock {
+public:
+    explicit Clock(const std::string& picture) {
+        std::ofstream(iniPath_) << "[VELMORIN]\nFILENAME=" << picture << "\nTRNS=1\n";
+        form_ = std::make_unique<TForm1>(nullptr, [this] { return time_; });
+        form_->show();
+        for (int i = 0; i < 200 && !form_->windowHandle()->isExposed(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~Clock() {
+        form_.reset();
+        std::filesystem::remove(iniPath_);
+    }
+    TForm1& form() { return *form_; }
+    void NextSecond() {
+        if (++time_.second == 60) {
+            time_.second = 0;
+            if (++time_.minute == 60) time_.minute = 0, time_.hour = (time_.hour + 1) % 24;
+        }
+    }
+
+private:
+    std::string iniPath_ = IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString());
+    FaceTime time_{10, 8, 0};
+    std::unique_ptr<TForm1> form_;
+};
+
+bmptest::TempDir& Pictures() {
+    static bmptest::TempDir dir;
+    return dir;
+}
+
+void BM_FormPaint(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const WORD bitCount = static_cast<WORD>(state.range(1));
+    Clock clock(WriteDial(Pictures(), side, bitCount));
+    for (auto _ : state) {
+        clock.NextSecond();
+        clock.form().FormPaint();
+    }
+    state.counters["sent_px"] = clock.form().LastPresentedRect().width() * clock.form().LastPresentedRect().height();
+}
+BENCHMARK(BM_FormPaint)->Args({256, 8})->Args({1024, 24})->Unit(benchmark::kMicrosecond);
+
+void BM_ReloadPicture(benchmark::State& state) {
+    Clock clock(WriteDial(Pictures(), 256, 8));
+    for (auto _ : state) {
+        clock.form().FreeImage();
+        benchmark::DoNotOptimize(clock.form().LoadImage());
+    }
+}
+BENCHMARK(BM_ReloadPicture)->Unit(benchmark::kMicrosecond);
+
+// Memory and objects left behind by long runs: both counters should be ~0.
+void BM_SoakTicks(benchmark::State& state) {
+    const long objectsBefore = GdiObjectCount();
+    long rssGrowth = 0;
+    {
+        Clock clock(WriteDial(Pictures(), 256, 8));
+        for (int i = 0; i < 1000; ++i) clock.NextSecond(), clock.form().FormPaint();  // warm up
+        const long before = ResidentKib();
+        for (auto _ : state) clock.NextSecond(), clock.form().FormPaint();
+        rssGrowth = ResidentKib() - before;
+    }
+    state.counters["rss_growth_kib"] = static_cast<double>(rssGrowth);
+    state.counters["live_objects_left"] = static_cast<double>(GdiObjectCount() - objectsBefore);
+}
+BENCHMARK(BM_SoakTicks)->Iterations(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SoakLoadFree(benchmark::State& state) {
+    const long objectsBefore = GdiObjectCount();
+    long rssGrowth = 0;
+    {
+        Clock clock(WriteDial(Pictures(), 256, 8));
+        for (int i = 0; i < 50; ++i) clock.form().FreeImage(), clock.form().LoadImage();  // warm up
+        const long before = ResidentKib();
+        for (auto _ : state) clock.form().FreeImage(), clock.form().LoadImage();
+        rssGrowth = ResidentKib() - before;
+    }
+    state.counters["rss_growth_kib"] = static_cast<double>(rssGrowth);
+    state.counters["live_objects_left"] = static_cast<double>(GdiObjectCount() - objectsBefore);
+}
+BENCHMARK(BM_SoakLoadFree)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmorinApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmorin"));
+    SetMessageBoxHook([](const QString&, const QString&, unsigned) { return IDNO; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# CPU time per minute and peak memory of the clock on a virtual X display,
+# beside xclock of the same size and an empty Qt widget (the floor of any Qt
+# program). Each program runs alone on its own Xvfb, so the X server's share
+# is measured too.
+#   bash tools/measure_clock.sh [seconds, default 120] [build dir, default build/default]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-120}"
+build="${2:-build/default}"
+source tools/xsession.sh
+
+for program in "$build/bin/velmorin" "$build/bench/velmorin-empty-widget"; do
+  [ -x "$program" ] || { echo "measure: $program is missing; build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/velmorin-measure.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$build/bin/velmorin" resources/dials/DEFAULT.BMP "$work/"
+side=200  # DEFAULT.BMP
+
+ticks() { # utime + stime of a process, in clock ticks
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+peak_kib() {
+  awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"
+}
+
+# measure NAME COMMAND...: runs the command on a fresh display for $seconds.
+measure() {
+  local name="$1"; shift
+  xsession_start 1024x768x24
+  (cd "$work" && exec "$@") >/dev/null 2>&1 &
+  local pid=$!
+  sleep 3  # start-up is not what is measured
+  local app0 x0
+  app0=$(ticks "$pid"); x0=$(ticks "$XSESSION_XVFB_PID")
+  sleep "$seconds"
+  local app1 x1 peak
+  app1=$(ticks "$pid"); x1=$(ticks "$XSESSION_XVFB_PID"); peak=$(peak_kib "$pid")
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  xsession_stop
+  local hz
+  hz=$(getconf CLK_TCK)
+  awk -v n="$name" -v a=$((app1 - app0)) -v x=$((x1 - x0)) -v s="$seconds" -v hz="$hz" -v p="$peak" \
+    'BEGIN { printf "%-14s %10.0f %12.0f %10.1f\n", n, a / hz * 1000 * 60 / s, x / hz * 1000 * 60 / s, p / 1024 }'
+}
+
+printf "%-14s %10s %12s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "peak MiB"
+measure velmorin ./velmorin &
+measure xclock xclock -analog -update 1 -geometry ${side}x${side} &
+measure qt-floor "$PWD/$build/bench/velmorin-empty-widget" $side &
+wait
