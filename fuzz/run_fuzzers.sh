@@ -12,13 +12,18 @@ cmake --build --preset fuzz
 out=build/fuzz
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
 if [ -d "$bmpsuite" ]; then
   find "$bmpsuite" -iname '*.bmp' -size -256k -exec cp -t "$corpus/bmp" {} + 2>/dev/null || true
 fi
 cp resources/dials/*.[bB][mM][pP] "$corpus/bmp/" 2>/dev/null || true
+# The region target takes an info header and its pixels: a BMP file less its
+# first 14 bytes, which is near enough for uncompressed pictures.
+for f in "$corpus"/bmp/*; do
+  if [ "$(stat -c %s "$f")" -le 65536 ]; then tail -c +15 "$f" >"$corpus/region/$(basename "$f")"; fi
+done
 
 "$out/tools/velmorin-verblock" resources/version.txt "$corpus/version/velmorin.bin" \
   --set FileVersion=0.5.0.0 >/dev/null
@@ -35,5 +40,6 @@ run() {
 }
 
 run fuzz_bmp_reader "$corpus/bmp"
+run fuzz_region "$corpus/region"
 run fuzz_version_block "$corpus/version"
 run fuzz_elf_section "$corpus/elf"

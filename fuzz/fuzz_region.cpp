@@ -1,0 +1,41 @@
+// The pixel lookup, the copy and the region builder on arbitrary headers and
+// pixels: the header's biSizeImage says how many pixel bytes there are, and
+// exactly that many are handed over, so ASan sees any access beyond them.
+#include "imaging/dib_pixels.h"
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    BITMAPINFO info{};
+    if (size < sizeof info.bmiHeader) return 0;
+    std::memcpy(&info.bmiHeader, data, sizeof info.bmiHeader);
+    data += sizeof info.bmiHeader;
+    size -= sizeof info.bmiHeader;
+
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    // Large pictures only make the run slow; their arithmetic is the same.
+    if (h.biSizeImage > (std::size_t{4} << 20)) return 0;
+    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    if (static_cast<long long>(h.biWidth) * rows > (1 << 20) && h.biSizeImage >= (1u << 20)) return 0;
+
+    std::vector<std::uint8_t> bits(h.biSizeImage);
+    if (!bits.empty()) std::memcpy(bits.data(), data, std::min<std::size_t>(size, bits.size()));
+    const void* pixels = bits.empty() ? nullptr : bits.data();
+
+    for (int y : {-1, 0, 1, static_cast<int>(rows) - 1, static_cast<int>(rows)})
+        for (int x : {-1, 0, 1, h.biWidth - 1, h.biWidth}) (void)GetDibPixel(&info, pixels, x, y);
+
+    const int transparent = GetDibPixel(&info, pixels, 0, 0);
+    if (HRGN region = CreateRegionFromDib(&info, pixels, transparent)) {
+        const RECT bounds = region->bounds();
+        if (bounds.left < 0 || bounds.top < 0 || bounds.right > h.biWidth || bounds.bottom > rows) __builtin_trap();
+        DeleteObject(region);
+    }
+    unsigned char* copy = nullptr;
+    if (CopyDibBits(&info, pixels, &copy)) platform::FreeFixedBlock(copy);
+    return 0;
+}
