@@ -12,11 +12,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+
+#include <algorithm>
 
 TForm2* Form2 = nullptr;
 
@@ -111,6 +114,11 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Ze
     QFont dialogFont = font();
     dialogFont.setPixelSize(kFontPixels);
     setFont(dialogFont);
+    // Labels size themselves to their text, as the form library's do: the
+    // layout's widths were measured with the Windows face, and a wider
+    // stand-in would cut off their last character.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
     SetGlyph(cmd_ok, kOkGlyph);
     SetGlyph(cmd_ok2, kApplyGlyph);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,7 +259,11 @@ TEST_F(SettingsDialogTest, ControlsStandWhereTheLayoutPutsThem) {
         auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(row.name));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), row.caption);
-        EXPECT_EQ(label->geometry(), QRect(row.left, row.top, row.width, 12));
+        EXPECT_EQ(label->pos(), QPoint(row.left, row.top));
+        EXPECT_EQ(label->height(), 12);
+        // As wide as the layout says, or wider where the stand-in face needs it.
+        EXPECT_GE(label->width(), row.width);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "no character cut off";
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_TRUE(dialog->cmd_ok->isDefault());
@@ -356,6 +361,19 @@ TEST_F(SettingsDialogTest, FileChooserListsBmpFilesOfEitherCase) {
     }
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("lower.bmp")}));
+
+    // Qt's own chooser ignores case, but the desktop's native one (GTK's)
+    // matches the patterns exactly as written.
+    const QString patterns = chooser->nameFilters().value(0).section(u'(', 1).section(u')', 0, 0);
+    auto matches = [&](const QString& name) {
+        for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(matches(QStringLiteral("lower.bmp")));
+    EXPECT_TRUE(matches(QStringLiteral("UPPER.BMP")));
+    EXPECT_FALSE(matches(QStringLiteral("notes.txt")));
 }
 
 TEST_F(SettingsDialogTest, BrowseOpensInTheFolderOfTheNameAndTakesTheChosenFullPath) {
