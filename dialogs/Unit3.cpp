@@ -1,1 +1,86 @@
 #include "dialogs/Unit3.h"
+
+#include "ui_Unit3.h"
+#include "version/Verinfo.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QStyle>
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+// The layout is designed in pixels; a .ui file can only give fonts in points.
+constexpr int kFormFontPixels = 12;
+constexpr int kTitleFontPixels = 21;
+constexpr int kIconSizes[] = {32, 64, 128};
+
+}  // namespace
+
+// The resources live in a static library: nothing would pull them in unless
+// they are registered by name.
+static void LoadAboutResources() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(about);
+        return true;
+    }();
+    (void)loaded;
+}
+
+QIcon ApplicationIcon() {
+    LoadAboutResources();
+    QIcon icon;
+    for (int size : kIconSizes) icon.addFile(QStringLiteral(":/velmorin/velmorin-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QPoint CentredPosition(const QRect& ownerFrame, const QSize& boxFrame) {
+    // C++ integer division truncates toward zero, as the placement wants:
+    // a difference of -163 gives -81, not -82.
+    return {ownerFrame.left() + (ownerFrame.width() - boxFrame.width()) / 2,
+            ownerFrame.top() + (ownerFrame.height() - boxFrame.height()) / 2};
+}
+
+TForm3::TForm3(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
+    LoadAboutResources();
+    Ui::TForm3 layout;
+    layout.setupUi(this);
+    Image1 = layout.Image1;
+    BitBtn1 = layout.BitBtn1;
+    lblTitle = layout.lblTitle;
+
+    QFont formFont = font();
+    formFont.setPixelSize(kFormFontPixels);
+    setFont(formFont);
+    QFont titleFont = lblTitle->font();
+    titleFont.setPixelSize(kTitleFontPixels);
+    lblTitle->setFont(titleFont);
+    setWindowIcon(ApplicationIcon());
+    // The platform's OK button: its glyph, and the dialog's accept as result.
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // The box has no Cancel button, so Escape does not close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::FormShow() {
+    VerInfo info;
+    info.ReadFrom(QCoreApplication::applicationFilePath().toStdString());
+    // Failed is not looked at: after a failed read FileVersion is empty.
+    lblTitle->setText(lblTitle->text() + QStringLiteral(" ") + QString::fromStdString(info.FileVersion));
+}

@@ -1,0 +1,21 @@
+# The About box in-process on the offscreen platform: the title built from
+# the running executable's own version block, the place over the clock, the
+# layout, and the application icon. The same tests run twice: in a program
+# that carries the version block and in one that does not.
+include(${PROJECT_SOURCE_DIR}/tools/icon.cmake)
+
+foreach(variant stamped unstamped)
+  set(name test_about_box_${variant})
+  add_executable(${name} about_box_test.cpp)
+  target_link_libraries(${name} PRIVATE GTest::gtest velmorin_app velmorin_version Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    VELMORIN_ICON_DIR="${PROJECT_SOURCE_DIR}/resources/icon"
+    VELMORIN_MAKE_ICON="$<TARGET_FILE:velmorin-make-icon>"
+    VELMORIN_EXECUTABLE="$<TARGET_FILE:velmorin>")
+  add_dependencies(${name} velmorin-make-icon velmorin)
+  gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endforeach()
+velmorin_embed_version_block(test_about_box_stamped)
+target_compile_definitions(test_about_box_stamped PRIVATE VELMORIN_EXPECTED_VERSION="0.5.0.0")
+target_compile_definitions(test_about_box_unstamped PRIVATE VELMORIN_EXPECTED_VERSION="")
