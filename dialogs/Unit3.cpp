@@ -43,7 +43,7 @@ QPoint CentredPosition(const QRect& ownerFrame, const QSize& boxFrame) {
 }
 
 TForm3::TForm3(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
     LoadAboutResources();
     Ui::TForm3 layout;
