@@ -22,7 +22,7 @@ class TForm2 : public QDialog, public ClockSettings {
 public:
     // Modal results: a button's result becomes the dialog's when it is
     // pressed; the dialog closes as soon as the result is not mrNone.
-    enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+    enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
     explicit TForm2(QWidget* owner = nullptr);
     ~TForm2() override;

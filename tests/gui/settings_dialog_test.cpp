@@ -527,6 +527,7 @@ TEST_F(SettingsDialogTest, DialogOpensAtTheClockWindowsTopLeftShowingItsSettings
         EXPECT_EQ(d.csp_mk_l->Value(), 60);
         EXPECT_EQ(d.csp_mk_sz->Value(), 7);
         EXPECT_TRUE(d.cmd_ok2->isEnabled()) << "Apply is on when opened from the menu";
+        EXPECT_EQ(QApplication::activeModalWidget(), &d) << "the clock takes no input meanwhile";
         Click(d.cmd_cancel);
     });
     OpenFromMenu();
@@ -685,6 +686,21 @@ TEST_F(SettingsDialogTest, ApplyTakesEffectAtOnceAndCancelDoesNotUndoIt) {
     EXPECT_EQ(Live().H_LENGTH, 80);
     EXPECT_EQ(clock->size(), QSize(220, 220));
     EXPECT_NE(clock->BmpHandle, nullptr);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsDialogTest, ApplyThenOkLoadsThePictureTwice) {
+    Start(Dial("DEFAULT.BMP"));
+    const QString path = Copy(Dial("square-holes.bmp"), QStringLiteral("dial.bmp"));
+    script->Then([&](TForm2& d) {
+        TypeInto(d.edtFileName, path);
+        Click(d.cmd_ok2);
+        EXPECT_EQ(clock->size(), QSize(192, 192)) << "loaded by Apply";
+        Copy(Dial("shaded-24bit.bmp"), QStringLiteral("dial.bmp"));
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(clock->size(), QSize(220, 220)) << "loaded again by OK";
     EXPECT_TRUE(boxes.empty());
 }
 
