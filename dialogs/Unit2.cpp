@@ -77,14 +77,11 @@ void SetGlyph(QPushButton* button, const QString& path) {
 
 // An existing path that is not a folder. Only a regular file passes: reading
 // a pipe or a device would hang the clock or never end.
-bool NamesExistingFile(const QString& name) {
-    const QFileInfo info(name);
-    return info.exists() && info.isFile();
-}
+bool NamesExistingFile(const QString& name) { return QFileInfo(name).isFile(); }
 
 }  // namespace
 
-TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Zeroed()), ui_(new Ui::TForm2) {
+TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Zeroed()), ui_(std::make_unique<Ui::TForm2>()) {
     Q_INIT_RESOURCE(dialogs);  // the glyphs live in a static library
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
