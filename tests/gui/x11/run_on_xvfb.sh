@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs one desktop test program on an X server of its own (Xvfb on a display
+# it picks itself, with openbox) and stops exactly those two afterwards.
+#   run_on_xvfb.sh PROGRAM [ARGS...]
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../../tools/xsession.sh"
+
+child=""
+finish() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null && wait "$child" 2>/dev/null
+    xsession_stop
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+# 1280 x 1024 holds the 1024 x 1024 test picture whole.
+xsession_start 1280x1024x24 || exit 1
+"$@" &
+child=$!
+wait "$child"
+status=$?
+child=""
+exit "$status"

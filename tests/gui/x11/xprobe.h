@@ -1,0 +1,87 @@
+// What a person could see of the desktop, read straight from the X server:
+// client windows, their place and size, the window manager's states and
+// stacking order, window shapes and the pixels on the screen.
+#pragma once
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    bool operator==(const ScreenRect&) const = default;
+};
+std::string ToString(const ScreenRect& r);
+
+// A piece of the screen as 0xRRGGBB values.
+struct ScreenPixels {
+    ScreenRect area;
+    std::vector<std::uint32_t> rgb;
+    std::uint32_t At(int x, int y) const {
+        return rgb[static_cast<std::size_t>(y - area.y) * area.width + (x - area.x)];
+    }
+};
+
+class XProbe {
+public:
+    XProbe();  // connects to $DISPLAY; throws std::runtime_error when it cannot
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    xcb_window_t Root() const { return root_; }
+
+    // The window manager's list of its clients, and the same bottom to top.
+    std::vector<xcb_window_t> ClientList();
+    std::vector<xcb_window_t> StackingBottomToTop();
+    // The client windows whose _NET_WM_PID is pid.
+    std::vector<xcb_window_t> ClientsOfPid(pid_t pid);
+
+    bool Exists(xcb_window_t window);
+    bool IsViewable(xcb_window_t window);
+    bool IsOverrideRedirect(xcb_window_t window);
+    // Place on the screen and size; nullopt once the window is gone.
+    std::optional<ScreenRect> Geometry(xcb_window_t window);
+    // The child of the root that holds the window: its frame when the window
+    // manager reparented it, else the window itself.
+    xcb_window_t TopLevelOf(xcb_window_t window);
+
+    std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* property);
+    std::set<std::string> NetWmState(xcb_window_t window);
+    std::string Name(xcb_window_t window);
+
+    // Viewable override-redirect children of the root (menus, tooltips).
+    std::vector<xcb_window_t> OverrideRedirectWindows();
+
+    // The rectangles of a shape, in window coordinates. An unshaped window
+    // gives its own rectangle; an empty shape gives none.
+    std::vector<ScreenRect> ShapeRectangles(xcb_window_t window, xcb_shape_kind_t kind);
+    bool ShapeExtensionPresent();
+
+    ScreenPixels Grab(const ScreenRect& area);
+    std::pair<int, int> Pointer();
+
+    // An ordinary managed window with a plain background, asking to stand at
+    // `area` (the window manager adds its frame around it).
+    xcb_window_t CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title);
+    void DestroyWindow(xcb_window_t window);
+
+    xcb_atom_t Atom(const char* name);
+    std::string AtomName(xcb_atom_t atom);
+
+private:
+    std::vector<std::uint32_t> WindowList(const char* property);
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::uint8_t rootDepth_ = 0;
+    xcb_visualid_t rootVisual_ = 0;
+};
