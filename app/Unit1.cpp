@@ -293,11 +293,10 @@ void TForm1::SetPlace() {
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
     if (!CanMove || event->button() != Qt::LeftButton) return;
-    QWindow* handle = windowHandle();
-    if (handle && handle->startSystemMove()) return;
+    if (StartSystemMove(this, event->globalPosition().toPoint())) return;
     // No window manager to move it: follow the pointer ourselves.
     manualDrag_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    dragOffset_ = event->globalPosition().toPoint() - ScreenPosition(this);
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
@@ -348,7 +347,10 @@ void TForm1::mnuExitClick() { close(); }
 
 void TForm1::IniLoadSave(bool write) {
     platform::TIniFile ini(IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()));
-    WindowSettings window{x(), y(), CanMove, Place};
+    // Written from where the window really stands: Qt's idea of the position
+    // can be stale once the window manager has reparented the window.
+    const QPoint at = write ? ScreenPosition(this) : pos();
+    WindowSettings window{at.x(), at.y(), CanMove, Place};
     if (write) {
         WriteSettings(ini, *this, window);
         return;
