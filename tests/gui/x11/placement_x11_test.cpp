@@ -144,7 +144,9 @@ TEST_P(PlaceOnX11, StateAndStackingFollowThePlace) {
     ASSERT_EQ(clock.WaitForWindow(), "");
     const std::string after = c.choice ? std::string("after choosing ") + c.choice->caption
                                        : "with PLACE=" + std::to_string(c.startPlace) + " in velmorin.INI";
-    if (c.choice) ASSERT_TRUE(Choose(clock, *c.choice));
+    if (c.choice) {
+        ASSERT_TRUE(Choose(clock, *c.choice));
+    }
 
     const bool above = c.expected == Stacking::OnTop, below = c.expected == Stacking::AtBottom;
     auto has = [&](const char* state) { return x.NetWmState(clock.Window()).count(state) > 0; };
@@ -265,11 +267,21 @@ TEST_F(PlacementOnX11, ExitEndsTheProgramAndKeepsPlaceDragPermissionAndPosition)
     EXPECT_FALSE(x.Exists(clock.Window()) && x.IsViewable(clock.Window())) << "the clock stays on the screen";
 
     const std::string ini = clock.Ini();
-    EXPECT_EQ(IniValue(ini, "PLACE"), "2") << "velmorin.INI does not keep 最後面:" << "\n" << ini;
-    EXPECT_EQ(IniValue(ini, "MOVE"), "0") << "velmorin.INI does not keep 移動許可 unchecked:" << "\n" << ini;
-    EXPECT_EQ(IniValue(ini, "FORM_LEFT"), std::to_string(dragged.x)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
-    EXPECT_EQ(IniValue(ini, "FORM_TOP"), std::to_string(dragged.y)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
+    EXPECT_EQ(IniValue(ini, "PLACE").value_or("(missing)"), "2") << "velmorin.INI does not keep 最後面:" << "\n" << ini;
+    EXPECT_EQ(IniValue(ini, "MOVE").value_or("(missing)"), "0") << "velmorin.INI does not keep 移動許可 unchecked:" << "\n" << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), std::to_string(dragged.x)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), std::to_string(dragged.y)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
     EXPECT_EQ(dragged, (ScreenRect{kClockLeft + 60, kClockTop + 40, 200, 200}));
+}
+
+TEST_F(PlacementOnX11, ExitRightAfterStartKeepsWhereTheClockStood) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true, 130, 90));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    ASSERT_TRUE(Choose(clock, kExit, 180, 140));
+    ASSERT_TRUE(clock.WaitForExit(5s)) << "after choosing 終了 the clock is still running";
+    const std::string ini = clock.Ini();
+    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), "130") << "the clock will start elsewhere next time:\n" << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), "90") << "the clock will start elsewhere next time:\n" << ini;
 }
 
 }  // namespace
