@@ -131,7 +131,8 @@ TEST_P(ClockOutlineOnX11, ShapeIsExactlyThePictureWithoutItsGround) {
     const fs::path picture = c.picture(pictures.Path());
     const PictureMask mask = ReadMaskOfBmp(picture);
     for (const SamplePoint& p : c.samples)
-        ASSERT_EQ(mask.At(p.x, p.y), p.inside) << "the test's own reading of " << picture << " at " << p.x << ", " << p.y;
+        ASSERT_EQ(mask.At(p.x, p.y), p.inside)
+            << "the test's own reading of " << picture << " at " << p.x << ", " << p.y;
     ASSERT_GT(RunsOf(mask), c.moreRectanglesThan) << "the test picture is not as complex as it should be";
 
     ClockProcess clock(x, picture, IniFor(picture, 0, 0));
@@ -160,13 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShapeCase{"DefaultDial",
                   [](const fs::path&) { return DialsFolder() / "DEFAULT.BMP"; },
-                  {{100, 100, true}, {100, 10, true}, {10, 100, true}, {190, 100, true}, {100, 190, true},
-                   {0, 0, false}, {199, 0, false}, {0, 199, false}, {199, 199, false}, {20, 20, false},
+                  {{100, 100, true},
+                   {100, 10, true},
+                   {10, 100, true},
+                   {190, 100, true},
+                   {100, 190, true},
+                   {0, 0, false},
+                   {199, 0, false},
+                   {0, 199, false},
+                   {199, 199, false},
+                   {20, 20, false},
                    {180, 180, false}}},
-        ShapeCase{"SquareFaceWithHoles",
-                  [](const fs::path&) { return DialsFolder() / "square-holes.bmp"; },
-                  {{96, 96, true}, {30, 96, true}, {48, 48, false}, {143, 143, false}, {5, 5, false},
-                   {186, 100, false}}},
+        ShapeCase{
+            "SquareFaceWithHoles",
+            [](const fs::path&) { return DialsFolder() / "square-holes.bmp"; },
+            {{96, 96, true}, {30, 96, true}, {48, 48, false}, {143, 143, false}, {5, 5, false}, {186, 100, false}}},
         ShapeCase{"TrueColourDial",
                   [](const fs::path&) { return DialsFolder() / "shaded-24bit.bmp"; },
                   {{110, 110, true}, {110, 5, true}, {0, 0, false}, {219, 219, false}}},
@@ -217,12 +226,12 @@ TEST_F(ClockWindowOnX11, ScreenShowsTheFaceWithItsHandsAndMarks) {
     });
     // Inside the marks' ring the dial is ivory: black there is the hour and minute hands.
     EXPECT_GT(count(screen, kRed, 99), 20) << "the screen shows no red second hand (" << SaveScreenshot("face") << ")";
-    EXPECT_GT(count(screen, kBlack, 55), 60) << "the screen shows no black hour and minute hands ("
-                                             << SaveScreenshot("face") << ")";
-    EXPECT_GE(count(screen, kWhite, 99), 12 * 5) << "the screen shows no white hour marks (" << SaveScreenshot("face")
-                                                 << ")";
-    EXPECT_GT(count(screen, 0xFAF6E8, 99), 10000) << "the screen does not show the ivory dial ("
-                                                  << SaveScreenshot("face") << ")";
+    EXPECT_GT(count(screen, kBlack, 55), 60)
+        << "the screen shows no black hour and minute hands (" << SaveScreenshot("face") << ")";
+    EXPECT_GE(count(screen, kWhite, 99), 12 * 5)
+        << "the screen shows no white hour marks (" << SaveScreenshot("face") << ")";
+    EXPECT_GT(count(screen, 0xFAF6E8, 99), 10000)
+        << "the screen does not show the ivory dial (" << SaveScreenshot("face") << ")";
     EXPECT_EQ(count(screen, kMagenta, 1000), 0)
         << "the magenta ground around the dial shows on the screen (" << SaveScreenshot("face") << ")";
 }

@@ -159,7 +159,8 @@ PictureMask ReadMaskOfBmp(const fs::path& file) {
     const int bytesPerPixel = bits / 8;
     const std::size_t row = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
     auto value = [&](int x, int y) {
-        const std::size_t fileRow = rawHeight > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
+        const std::size_t fileRow =
+            rawHeight > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
         return Le(b, offBits + fileRow * row + static_cast<std::size_t>(x) * bytesPerPixel, bytesPerPixel);
     };
     PictureMask mask{width, height, std::vector<bool>(static_cast<std::size_t>(width) * height)};
@@ -309,6 +310,12 @@ void Drag(int fromX, int fromY, int toX, int toY) {
         MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
         Settle(30ms);
     }
+    // A last nudge, so that a window manager slow to take over still sees
+    // the pointer move once it has.
+    Settle(150ms);
+    MoveTo(toX + 1, toY);
+    Settle(50ms);
+    MoveTo(toX, toY);
     Settle(100ms);
     Xdotool({"mouseup", "1"});
 }
@@ -318,6 +325,10 @@ void Keys(const std::vector<std::string>& keys) {
     args.insert(args.end(), keys.begin(), keys.end());
     Xdotool(args);
 }
+
+void Minimise(xcb_window_t window) { Xdotool({"windowminimize", std::to_string(window)}); }
+
+void Activate(xcb_window_t window) { Xdotool({"windowactivate", std::to_string(window)}); }
 
 }  // namespace person
 
@@ -330,7 +341,7 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
             if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
         return menu != 0;
     });
-    if (menu) Settle(100ms);  // the menu takes the keyboard once it is up
+    if (menu) Settle(200ms);  // the menu takes the keyboard once it is up
     return menu;
 }
 

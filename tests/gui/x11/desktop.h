@@ -102,6 +102,9 @@ void Click(int x, int y, int button = 1);
 // Presses the left button at `from`, moves in steps to `to`, and lets go.
 void Drag(int fromX, int fromY, int toX, int toY);
 void Keys(const std::vector<std::string>& keys);
+// Minimises a window, and brings it back as a taskbar or pager would.
+void Minimise(xcb_window_t window);
+void Activate(xcb_window_t window);
 }  // namespace person
 
 // A right click at (x, y) that should open the clock's menu: the menu's

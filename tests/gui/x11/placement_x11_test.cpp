@@ -67,7 +67,8 @@ protected:
     // Whether the clock is above the test window in the window manager's stacking order.
     bool ClockIsAbove(xcb_window_t clock) {
         const auto order = x.StackingBottomToTop();
-        const auto c = std::find(order.begin(), order.end(), clock), t = std::find(order.begin(), order.end(), testWindow);
+        const auto c = std::find(order.begin(), order.end(), clock),
+                   t = std::find(order.begin(), order.end(), testWindow);
         return c != order.end() && t != order.end() && c > t;
     }
     // What a person sees where the two overlap.
@@ -80,8 +81,8 @@ protected:
         if (ClockIsAbove(clock) != above)
             return after + " the clock is " + (above ? "below" : "still above") + " the test window";
         if (OverlapShowsTestWindow() == above)
-            return after + " the screen shows the " + (above ? "test window" : "clock") +
-                   " where the two overlap (" + SaveScreenshot("stacking") + ")";
+            return after + " the screen shows the " + (above ? "test window" : "clock") + " where the two overlap (" +
+                   SaveScreenshot("stacking") + ")";
         return {};
     }
 };
@@ -108,7 +109,8 @@ TEST_P(MenuOnX11, RightClickOpensTheMenuAtThePointerWithItsItems) {
     const ScreenRect at = x.Geometry(menu).value_or(ScreenRect{});
     EXPECT_EQ(at.x, kOnClockX) << "the menu opened at " << ToString(at) << ", not at the pointer";
     EXPECT_EQ(at.y, kOnClockY) << "the menu opened at " << ToString(at) << ", not at the pointer";
-    ASSERT_TRUE(WaitUntil([&] { return !clock.MenusShown().empty(); }, 1s)) << "the menu that opened is not the clock's";
+    ASSERT_TRUE(WaitUntil([&] { return !clock.MenusShown().empty(); }, 1s))
+        << "the menu that opened is not the clock's";
     EXPECT_EQ(clock.MenusShown().back(), c.items) << "the menu reads differently";
     person::Keys({"Escape"});
     EXPECT_TRUE(WaitUntil([&] { return !x.IsViewable(menu); }, 1s)) << "Escape did not close the menu";
@@ -116,12 +118,11 @@ TEST_P(MenuOnX11, RightClickOpensTheMenuAtThePointerWithItsItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MenuOnX11,
-    ::testing::Values(MenuCase{"Normal", 0, true, "About|設定|-|最前面|通常*|最後面|-|移動許可*|-|終了"},
-                      MenuCase{"OnTopGreysOutAboutAndSettings", 1, true,
-                               "About!|設定!|-|最前面*|通常|最後面|-|移動許可*|-|終了"},
-                      MenuCase{"AtTheBottomWithoutDragging", 2, false,
-                               "About|設定|-|最前面|通常|最後面*|-|移動許可|-|終了"},
-                      MenuCase{"UnknownPlaceShowsNormal", 7, true, "About|設定|-|最前面|通常*|最後面|-|移動許可*|-|終了"}),
+    ::testing::Values(
+        MenuCase{"Normal", 0, true, "About|設定|-|最前面|通常*|最後面|-|移動許可*|-|終了"},
+        MenuCase{"OnTopGreysOutAboutAndSettings", 1, true, "About!|設定!|-|最前面*|通常|最後面|-|移動許可*|-|終了"},
+        MenuCase{"AtTheBottomWithoutDragging", 2, false, "About|設定|-|最前面|通常|最後面*|-|移動許可|-|終了"},
+        MenuCase{"UnknownPlaceShowsNormal", 7, true, "About|設定|-|最前面|通常*|最後面|-|移動許可*|-|終了"}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // ---- The places ----------------------------------------------------------------
@@ -156,7 +157,7 @@ TEST_P(PlaceOnX11, StateAndStackingFollowThePlace) {
     EXPECT_EQ(has("_NET_WM_STATE_BELOW"), below)
         << after << " the window manager " << (below ? "does not keep" : "still keeps") << " the clock at the bottom";
 
-    OpenTestWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenTestWindow());
     person::Click(kOnWindowX, kOnWindowY);  // the person brings the other window to the front
     EXPECT_EQ(ExpectClock(clock.Window(), above, after + " and clicking the test window,"), "");
     person::Click(kOnClockX, kOnClockY);  // and then the clock
@@ -164,22 +165,21 @@ TEST_P(PlaceOnX11, StateAndStackingFollowThePlace) {
     EXPECT_EQ(clock.Geometry().x, kClockLeft) << "a click moved the clock";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, PlaceOnX11,
-    ::testing::Values(PlaceCase{"OnTopFromNormal", 0, &kTop, Stacking::OnTop},
-                      PlaceCase{"NormalFromBottom", 2, &kNormal, Stacking::Normal},
-                      PlaceCase{"BottomFromNormal", 0, &kBottom, Stacking::AtBottom},
-                      PlaceCase{"BottomFromOnTopDropsOnTop", 1, &kBottom, Stacking::AtBottom},
-                      PlaceCase{"OnTopFromBottomDropsBottom", 2, &kTop, Stacking::OnTop},
-                      PlaceCase{"OnTopAtStart", 1, nullptr, Stacking::OnTop},
-                      PlaceCase{"BottomAtStart", 2, nullptr, Stacking::AtBottom},
-                      PlaceCase{"UnknownPlaceActsAsNormal", 7, nullptr, Stacking::Normal}),
-    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, PlaceOnX11,
+                         ::testing::Values(PlaceCase{"OnTopFromNormal", 0, &kTop, Stacking::OnTop},
+                                           PlaceCase{"NormalFromBottom", 2, &kNormal, Stacking::Normal},
+                                           PlaceCase{"BottomFromNormal", 0, &kBottom, Stacking::AtBottom},
+                                           PlaceCase{"BottomFromOnTopDropsOnTop", 1, &kBottom, Stacking::AtBottom},
+                                           PlaceCase{"OnTopFromBottomDropsBottom", 2, &kTop, Stacking::OnTop},
+                                           PlaceCase{"OnTopAtStart", 1, nullptr, Stacking::OnTop},
+                                           PlaceCase{"BottomAtStart", 2, nullptr, Stacking::AtBottom},
+                                           PlaceCase{"UnknownPlaceActsAsNormal", 7, nullptr, Stacking::Normal}),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlacementOnX11, AtTheBottomClickingAndDraggingTheClockLeaveItBelow) {
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(2, true));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    OpenTestWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenTestWindow());
     EXPECT_EQ(ExpectClock(clock.Window(), false, "with 最後面 and the test window opened,"), "");
 
     person::Click(kOnClockX, kOnClockY);
@@ -187,10 +187,20 @@ TEST_F(PlacementOnX11, AtTheBottomClickingAndDraggingTheClockLeaveItBelow) {
 
     person::Drag(kOnClockX, kOnClockY, kOnClockX + 30, kOnClockY + 20);
     WaitUntil([&] { return clock.Geometry().x == kClockLeft + 30; }, 1s);
-    EXPECT_EQ(clock.Geometry(), (ScreenRect{kClockLeft + 30, kClockTop + 20, 200, 200})) << "the drag did not move the clock";
+    EXPECT_EQ(clock.Geometry(), (ScreenRect{kClockLeft + 30, kClockTop + 20, 200, 200}))
+        << "the drag did not move the clock";
     EXPECT_EQ(ExpectClock(clock.Window(), false, "with 最後面, after dragging the clock"), "");
     EXPECT_TRUE(x.NetWmState(clock.Window()).count("_NET_WM_STATE_BELOW"))
         << "after dragging, the clock is no longer kept at the bottom";
+
+    // Hidden and shown again: minimised, then brought back by activating it.
+    person::Minimise(clock.Window());
+    ASSERT_TRUE(WaitUntil([&] { return !x.IsViewable(clock.Window()); }, 2s)) << "the clock could not be minimised";
+    person::Activate(clock.Window());
+    ASSERT_TRUE(WaitUntil([&] { return x.IsViewable(clock.Window()); }, 2s)) << "the clock did not come back";
+    EXPECT_TRUE(x.NetWmState(clock.Window()).count("_NET_WM_STATE_BELOW"))
+        << "after being minimised and shown again, the clock is no longer kept at the bottom";
+    EXPECT_EQ(ExpectClock(clock.Window(), false, "with 最後面, after being minimised and shown again,"), "");
 }
 
 // ---- Dragging ------------------------------------------------------------------
@@ -214,8 +224,8 @@ TEST_P(DragOnX11, LeftDragMovesTheClockOnlyWhenAllowedAndRightClickStillOpensThe
     } else {
         Settle();
     }
-    EXPECT_EQ(clock.Geometry(), expected) << "with 移動許可 " << (c.canMove ? "checked" : "unchecked") << ", a left drag by 50, 40 left the clock at "
-                                          << ToString(clock.Geometry());
+    EXPECT_EQ(clock.Geometry(), expected) << "with 移動許可 " << (c.canMove ? "checked" : "unchecked")
+                                          << ", a left drag by 50, 40 left the clock at " << ToString(clock.Geometry());
 
     const int px = expected.x + 50, py = expected.y + 50;
     const xcb_window_t menu = OpenMenuAt(x, px, py);
@@ -243,7 +253,8 @@ TEST_F(PlacementOnX11, ChoosingMoveAllowedTurnsDraggingOffAndOnAgain) {
         << "the menu did not show 移動許可 unchecked";
     person::Drag(kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
     WaitUntil([&] { return clock.Geometry().x == kClockLeft + 40; }, 1s);
-    EXPECT_EQ(clock.Geometry().x, kClockLeft + 40) << "after checking 移動許可 again a left drag does not move the clock";
+    EXPECT_EQ(clock.Geometry().x, kClockLeft + 40)
+        << "after checking 移動許可 again a left drag does not move the clock";
 }
 
 // ---- Exit ------------------------------------------------------------------------
@@ -267,10 +278,18 @@ TEST_F(PlacementOnX11, ExitEndsTheProgramAndKeepsPlaceDragPermissionAndPosition)
     EXPECT_FALSE(x.Exists(clock.Window()) && x.IsViewable(clock.Window())) << "the clock stays on the screen";
 
     const std::string ini = clock.Ini();
-    EXPECT_EQ(IniValue(ini, "PLACE").value_or("(missing)"), "2") << "velmorin.INI does not keep 最後面:" << "\n" << ini;
-    EXPECT_EQ(IniValue(ini, "MOVE").value_or("(missing)"), "0") << "velmorin.INI does not keep 移動許可 unchecked:" << "\n" << ini;
-    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), std::to_string(dragged.x)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
-    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), std::to_string(dragged.y)) << "velmorin.INI does not keep where the clock was dragged:\n" << ini;
+    EXPECT_EQ(IniValue(ini, "PLACE").value_or("(missing)"), "2") << "velmorin.INI does not keep 最後面:"
+                                                                 << "\n"
+                                                                 << ini;
+    EXPECT_EQ(IniValue(ini, "MOVE").value_or("(missing)"), "0") << "velmorin.INI does not keep 移動許可 unchecked:"
+                                                                << "\n"
+                                                                << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), std::to_string(dragged.x))
+        << "velmorin.INI does not keep where the clock was dragged:\n"
+        << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), std::to_string(dragged.y))
+        << "velmorin.INI does not keep where the clock was dragged:\n"
+        << ini;
     EXPECT_EQ(dragged, (ScreenRect{kClockLeft + 60, kClockTop + 40, 200, 200}));
 }
 
@@ -280,8 +299,10 @@ TEST_F(PlacementOnX11, ExitRightAfterStartKeepsWhereTheClockStood) {
     ASSERT_TRUE(Choose(clock, kExit, 180, 140));
     ASSERT_TRUE(clock.WaitForExit(5s)) << "after choosing 終了 the clock is still running";
     const std::string ini = clock.Ini();
-    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), "130") << "the clock will start elsewhere next time:\n" << ini;
-    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), "90") << "the clock will start elsewhere next time:\n" << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), "130") << "the clock will start elsewhere next time:\n"
+                                                                       << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), "90") << "the clock will start elsewhere next time:\n"
+                                                                     << ini;
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ xcb_atom_t XProbe::Atom(const char* name) {
 std::string XProbe::AtomName(xcb_atom_t atom) {
     Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
     if (!r) return {};
-    return std::string(xcb_get_atom_name_name(r.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
+    return std::string(xcb_get_atom_name_name(r.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
 }
 
 std::vector<std::uint32_t> XProbe::Cardinals(xcb_window_t window, const char* property) {
@@ -156,12 +157,12 @@ std::vector<ScreenRect> XProbe::ShapeRectangles(xcb_window_t window, xcb_shape_k
 
 ScreenPixels XProbe::Grab(const ScreenRect& area) {
     ScreenPixels out{area, {}};
-    Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
-        c_,
-        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
-                      static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                      static_cast<std::uint16_t>(area.height), ~0u),
-        nullptr));
+    Reply<xcb_get_image_reply_t> r(
+        xcb_get_image_reply(c_,
+                            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
+                                          static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                                          static_cast<std::uint16_t>(area.height), ~0u),
+                            nullptr));
     const std::size_t count = static_cast<std::size_t>(area.width) * area.height;
     // The test server runs at depth 24, which X stores as 32-bit little-endian BGRX.
     if (!r || r->depth != 24 || static_cast<std::size_t>(xcb_get_image_data_length(r.get())) != count * 4)
@@ -189,8 +190,7 @@ xcb_window_t XProbe::CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t 
                         static_cast<std::uint32_t>(title.size()), title.data());
     // Placed where asked, not where the window manager would choose.
     std::uint32_t hints[kSizeHintsLength] = {kUSPosition | kUSSize, static_cast<std::uint32_t>(area.x),
-                                             static_cast<std::uint32_t>(area.y),
-                                             static_cast<std::uint32_t>(area.width),
+                                             static_cast<std::uint32_t>(area.y), static_cast<std::uint32_t>(area.width),
                                              static_cast<std::uint32_t>(area.height)};
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         kSizeHintsLength, hints);
