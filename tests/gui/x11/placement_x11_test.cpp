@@ -146,7 +146,11 @@ TEST_P(PlaceOnX11, StateAndStackingFollowThePlace) {
     const std::string after = c.choice ? std::string("after choosing ") + c.choice->caption
                                        : "with PLACE=" + std::to_string(c.startPlace) + " in velmorin.INI";
     if (c.choice) {
+        x.Watch(clock.Window());
         ASSERT_TRUE(Choose(clock, *c.choice));
+        Settle(200ms);
+        EXPECT_FALSE(x.WasUnmapped(clock.Window()))
+            << after << " the clock vanished for a moment (its window was hidden or made anew)";
     }
 
     const bool above = c.expected == Stacking::OnTop, below = c.expected == Stacking::AtBottom;

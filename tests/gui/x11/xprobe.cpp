@@ -203,3 +203,30 @@ void XProbe::DestroyWindow(xcb_window_t window) {
     xcb_destroy_window(c_, window);
     xcb_flush(c_);
 }
+
+void XProbe::Watch(xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+    // Round trip, so that nothing before this moment counts.
+    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    while (Reply<xcb_generic_event_t>(xcb_poll_for_event(c_))) {
+    }
+    unmapped_.erase(window);
+}
+
+bool XProbe::WasUnmapped(xcb_window_t window) {
+    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    while (Reply<xcb_generic_event_t> e{xcb_poll_for_event(c_)}) {
+        switch (e->response_type & 0x7F) {
+            case XCB_UNMAP_NOTIFY:
+                unmapped_.insert(reinterpret_cast<xcb_unmap_notify_event_t*>(e.get())->window);
+                break;
+            case XCB_DESTROY_NOTIFY:
+                unmapped_.insert(reinterpret_cast<xcb_destroy_notify_event_t*>(e.get())->window);
+                break;
+            default:
+                break;
+        }
+    }
+    return unmapped_.count(window) > 0;
+}

@@ -74,6 +74,11 @@ public:
     xcb_window_t CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title);
     void DestroyWindow(xcb_window_t window);
 
+    // Notes from now on when the window is unmapped or destroyed: to a
+    // person, a flash of the window.
+    void Watch(xcb_window_t window);
+    bool WasUnmapped(xcb_window_t window);
+
     xcb_atom_t Atom(const char* name);
     std::string AtomName(xcb_atom_t atom);
 
@@ -84,4 +89,5 @@ private:
     xcb_window_t root_ = 0;
     std::uint8_t rootDepth_ = 0;
     xcb_visualid_t rootVisual_ = 0;
+    std::set<xcb_window_t> unmapped_;
 };
