@@ -104,6 +104,7 @@ class ClockOutlineOnX11 : public ClockWindowOnX11, public ::testing::WithParamIn
 
 TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskbarEntry) {
     const fs::path dial = DialsFolder() / "DEFAULT.BMP";
+    x.WatchTopLevels();
     ClockProcess clock(x, dial, IniFor(dial, 150, 120));
     ASSERT_EQ(clock.WaitForWindow(), "");
     const ScreenRect expected{150, 120, 200, 200};
@@ -112,6 +113,11 @@ TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskb
                                           << " instead of the 200 x 200 picture's size at FORM_LEFT=150, FORM_TOP=120";
 
     const xcb_window_t top = x.TopLevelOf(clock.Window());
+    const std::vector<std::pair<int, int>> shown = x.SizesShown(top);
+    EXPECT_FALSE(shown.empty()) << "the test did not see the clock come onto the screen";
+    for (const auto& [width, height] : shown)
+        EXPECT_TRUE(width == 200 && height == 200)
+            << "the clock showed up as a " << width << " x " << height << " window before taking the picture's size";
     EXPECT_EQ(x.Geometry(top).value_or(ScreenRect{}), clock.Geometry())
         << "the window manager put a frame or title bar around the clock: its outer window is "
         << ToString(x.Geometry(top).value_or(ScreenRect{}));

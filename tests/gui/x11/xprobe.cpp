@@ -204,23 +204,61 @@ void XProbe::DestroyWindow(xcb_window_t window) {
     xcb_flush(c_);
 }
 
-void XProbe::Watch(xcb_window_t window) {
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+void XProbe::SelectAndForget(xcb_window_t window, std::uint32_t mask) {
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
-    // Round trip, so that nothing before this moment counts.
-    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    while (Reply<xcb_generic_event_t>(xcb_poll_for_event(c_))) {
-    }
+    TakeEvents();  // after a round trip: nothing before this moment counts
+}
+
+void XProbe::Watch(xcb_window_t window) {
+    SelectAndForget(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     unmapped_.erase(window);
 }
 
 bool XProbe::WasUnmapped(xcb_window_t window) {
+    TakeEvents();
+    return unmapped_.count(window) > 0;
+}
+
+void XProbe::WatchTopLevels() {
+    SelectAndForget(root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    sizesShown_.clear();
+}
+
+std::vector<std::pair<int, int>> XProbe::SizesShown(xcb_window_t topLevel) {
+    TakeEvents();
+    return sizesShown_[topLevel];
+}
+
+void XProbe::TakeEvents() {
     Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    auto resized = [this](xcb_window_t w, int width, int height) {
+        size_[w] = {width, height};
+        if (mapped_.count(w)) sizesShown_[w].push_back({width, height});
+    };
     while (Reply<xcb_generic_event_t> e{xcb_poll_for_event(c_)}) {
         switch (e->response_type & 0x7F) {
-            case XCB_UNMAP_NOTIFY:
-                unmapped_.insert(reinterpret_cast<xcb_unmap_notify_event_t*>(e.get())->window);
+            case XCB_CREATE_NOTIFY: {
+                const auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e.get());
+                size_[ev->window] = {ev->width, ev->height};
                 break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e.get());
+                resized(ev->window, ev->width, ev->height);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t*>(e.get())->window;
+                mapped_.insert(w);
+                if (size_.count(w)) sizesShown_[w].push_back(size_[w]);
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e.get())->window;
+                mapped_.erase(w);
+                unmapped_.insert(w);
+                break;
+            }
             case XCB_DESTROY_NOTIFY:
                 unmapped_.insert(reinterpret_cast<xcb_destroy_notify_event_t*>(e.get())->window);
                 break;
@@ -228,5 +266,4 @@ bool XProbe::WasUnmapped(xcb_window_t window) {
                 break;
         }
     }
-    return unmapped_.count(window) > 0;
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,6 +79,10 @@ public:
     // person, a flash of the window.
     void Watch(xcb_window_t window);
     bool WasUnmapped(xcb_window_t window);
+    // Notes from now on the sizes that windows on the root (frames, or
+    // clients where there are none) have while they are on the screen.
+    void WatchTopLevels();
+    std::vector<std::pair<int, int>> SizesShown(xcb_window_t topLevel);
 
     xcb_atom_t Atom(const char* name);
     std::string AtomName(xcb_atom_t atom);
@@ -89,5 +94,11 @@ private:
     xcb_window_t root_ = 0;
     std::uint8_t rootDepth_ = 0;
     xcb_visualid_t rootVisual_ = 0;
+    void SelectAndForget(xcb_window_t window, std::uint32_t mask);
+    void TakeEvents();
+
     std::set<xcb_window_t> unmapped_;
+    std::set<xcb_window_t> mapped_;
+    std::map<xcb_window_t, std::pair<int, int>> size_;
+    std::map<xcb_window_t, std::vector<std::pair<int, int>>> sizesShown_;
 };
