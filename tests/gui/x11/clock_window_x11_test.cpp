@@ -17,8 +17,9 @@ constexpr std::uint32_t kRed = 0xFF0000, kBlack = 0x000000, kWhite = 0xFFFFFF, k
 // X takes at most this many rectangles in one shape request.
 constexpr long kRectanglesPerRequest = 32765;
 
-std::string IniFor(const fs::path& picture, int left, int top) {
+std::string IniFor(const fs::path& picture, int left, int top, bool transparency = true) {
     return IniText({{"FILENAME", picture.filename().string()},
+                    {"TRNS", transparency ? "1" : "0"},
                     {"FORM_LEFT", std::to_string(left)},
                     {"FORM_TOP", std::to_string(top)},
                     {"PLACE", "0"}});
@@ -88,6 +89,8 @@ struct ShapeCase {
     std::function<fs::path(const fs::path& folder)> picture;
     std::vector<SamplePoint> samples;  // points of the picture a person would check by eye
     long moreRectanglesThan = 0;       // the picture's outline needs more than this many
+    bool transparency = true;          // TRNS
+    bool rectangular = false;          // the whole window stays, ground and all
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
@@ -132,16 +135,17 @@ TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskb
     EXPECT_EQ(x.Name(clock.Window()), "Velmorin");
 }
 
-TEST_P(ClockOutlineOnX11, ShapeIsExactlyThePictureWithoutItsGround) {
+TEST_P(ClockOutlineOnX11, ShapeShowsExactlyWhatThePictureKeeps) {
     const ShapeCase& c = GetParam();
     const fs::path picture = c.picture(pictures.Path());
-    const PictureMask mask = ReadMaskOfBmp(picture);
+    if (!fs::exists(picture)) GTEST_SKIP() << picture << " is not there";
+    const PictureMask mask = c.rectangular ? WholePicture(picture) : ReadMaskOfBmp(picture);
     for (const SamplePoint& p : c.samples)
         ASSERT_EQ(mask.At(p.x, p.y), p.inside)
             << "the test's own reading of " << picture << " at " << p.x << ", " << p.y;
     ASSERT_GT(RunsOf(mask), c.moreRectanglesThan) << "the test picture is not as complex as it should be";
 
-    ClockProcess clock(x, picture, IniFor(picture, 0, 0));
+    ClockProcess clock(x, picture, IniFor(picture, 0, 0, c.transparency));
     ASSERT_EQ(clock.WaitForWindow(), "");
     ASSERT_TRUE(x.ShapeExtensionPresent());
     const ScreenRect size{0, 0, mask.width, mask.height};
@@ -185,7 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"TrueColourDial",
                   [](const fs::path&) { return DialsFolder() / "shaded-24bit.bmp"; },
                   {{110, 110, true}, {110, 5, true}, {0, 0, false}, {219, 219, false}}},
-        ShapeCase{"NoiseOf1024By1024", MakeNoisePicture, {{0, 0, false}}, kRectanglesPerRequest}),
+        ShapeCase{"NoiseOf1024By1024", MakeNoisePicture, {{0, 0, false}}, kRectanglesPerRequest},
+        ShapeCase{"TopDownPicture",
+                  [](const fs::path&) { return BmpSuiteFolder() / "g" / "pal8topdown.bmp"; },
+                  {}},
+        ShapeCase{"TransparencyOffKeepsTheGround",
+                  [](const fs::path&) { return DialsFolder() / "DEFAULT.BMP"; },
+                  {{0, 0, true}, {100, 100, true}},
+                  0,
+                  false,
+                  true},
+        ShapeCase{"FourBitPictureStaysRectangular",
+                  [](const fs::path&) { return BmpSuiteFolder() / "g" / "pal4.bmp"; },
+                  {{0, 0, true}},
+                  0,
+                  true,
+                  true}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {

@@ -170,7 +170,17 @@ PictureMask ReadMaskOfBmp(const fs::path& file) {
     return mask;
 }
 
+PictureMask WholePicture(const fs::path& file) {
+    const std::string b = ReadFile(file);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') throw std::runtime_error("not a BMP file: " + file.string());
+    const int width = static_cast<int>(Le(b, 18, 4));
+    const int height = std::abs(static_cast<std::int32_t>(Le(b, 22, 4)));
+    return {width, height, std::vector<bool>(static_cast<std::size_t>(width) * height, true)};
+}
+
 fs::path DialsFolder() { return VELMORIN_DIALS; }
+
+fs::path BmpSuiteFolder() { return VELMORIN_BMPSUITE; }
 
 std::string IniText(const std::map<std::string, std::string>& keys) {
     std::string text = "[VELMORIN]\n";

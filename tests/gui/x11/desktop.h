@@ -54,9 +54,13 @@ struct PictureMask {
     bool At(int x, int y) const { return kept[static_cast<std::size_t>(y) * width + x]; }
 };
 PictureMask ReadMaskOfBmp(const std::filesystem::path& file);
+// Every pixel of a BMP file kept: the mask of a window that stays rectangular.
+PictureMask WholePicture(const std::filesystem::path& file);
 
-// The folder holding the sample dials of the repository.
+// The folder holding the sample dials of the repository, and the third-party
+// BMP suite.
 std::filesystem::path DialsFolder();
+std::filesystem::path BmpSuiteFolder();
 
 // velmorin.INI's keys in section VELMORIN, as written by hand in a test.
 std::string IniText(const std::map<std::string, std::string>& keys);
