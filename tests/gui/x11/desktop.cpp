@@ -212,8 +212,9 @@ ClockProcess::ClockProcess(XProbe& x, const fs::path& dial, const std::string& i
     const std::string err = (folder_.Path() / "stderr.txt").string();
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-
     // The picture's relative name is looked up in the current folder.
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
+
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -228,10 +229,7 @@ ClockProcess::ClockProcess(XProbe& x, const fs::path& dial, const std::string& i
 
     const std::string exeName = exe.string();
     char* argv[] = {const_cast<char*>(exeName.c_str()), nullptr};
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder_.Path());
     const int spawned = posix_spawn(&pid_, exeName.c_str(), &actions, nullptr, argv, envp.data());
-    fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + exeName);
 }
