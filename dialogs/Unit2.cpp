@@ -82,6 +82,17 @@ bool NamesExistingFile(const QString& name) { return QFileInfo(name).isFile(); }
 }  // namespace
 
 TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Zeroed()), ui_(std::make_unique<Ui::TForm2>()) {
+    Form2 = this;
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) BuildControls();
+    QDialog::setVisible(visible);
+}
+
+void TForm2::BuildControls() {
+    if (built_) return;
+    built_ = true;
     Q_INIT_RESOURCE(dialogs);  // the glyphs live in a static library
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -131,8 +142,6 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Ze
     connect(cmd_ok2, &QPushButton::clicked, this, [this] { Press(mrNone, &TForm2::cmd_ok2Click); });
     connect(cmd_cancel, &QPushButton::clicked, this, [this] { Press(mrCancel, nullptr); });
     connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
-
-    Form2 = this;
 }
 
 TForm2::~TForm2() {

@@ -27,7 +27,15 @@ public:
     explicit TForm2(QWidget* owner = nullptr);
     ~TForm2() override;
 
-    // Controls of the layout (dialogs/Unit2.ui), owned by the dialog.
+    // Builds the controls of the layout; the first showing does it. A clock
+    // that is never configured so never pays for the dialog's widgets, fonts
+    // and file chooser (about 10 MiB, a third of the whole program).
+    void BuildControls();
+    bool ControlsBuilt() const { return built_; }
+    void setVisible(bool visible) override;
+
+    // Controls of the layout (dialogs/Unit2.ui), owned by the dialog; null
+    // until BuildControls.
     QLineEdit* edtFileName = nullptr;
     TCSpinEdit* csp_p0x = nullptr;
     TCSpinEdit* csp_p0y = nullptr;
@@ -80,6 +88,7 @@ private:
     void Press(int buttonResult, void (TForm2::*handler)());
 
     std::unique_ptr<Ui::TForm2> ui_;
+    bool built_ = false;
     int modalResult_ = mrNone;
 };
 

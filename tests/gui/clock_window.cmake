@@ -12,3 +12,9 @@ target_compile_definitions(test_clock_window PRIVATE
   VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
 gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui
   RESOURCE_LOCK clock_window_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The real program, ended by signals, on the offscreen platform.
+add_test(NAME clock_window.ends_on_signals
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminate_test.sh $<TARGET_FILE:velmorin>
+          ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
+set_tests_properties(clock_window.ends_on_signals PROPERTIES LABELS gui TIMEOUT 60)

@@ -130,6 +130,7 @@ protected:
             return FaceTime{10, 8, 30};
         });
         dialog = std::make_unique<TForm2>();
+        dialog->BuildControls();  // the tests look at the controls before any showing
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         script = std::make_unique<DialogScript>(*dialog);
         ASSERT_TRUE(temp.isValid());
@@ -332,6 +333,22 @@ TEST_F(SettingsDialogTest, JapaneseCaptionsRenderWithAJapaneseGothicFace) {
         Click(d.cmd_cancel);
     });
     OpenFromMenu();
+}
+
+// The dialog exists from start-up, but its controls come with its first showing.
+TEST(SettingsDialogLifecycle, ControlsAreBuiltAtTheFirstShowing) {
+    TForm2 settings;
+    EXPECT_EQ(Form2, &settings);
+    EXPECT_FALSE(settings.ControlsBuilt());
+    EXPECT_EQ(settings.edtFileName, nullptr);
+    EXPECT_TRUE(settings.findChildren<QWidget*>().isEmpty());
+    QTimer::singleShot(0, &settings, [&] {
+        EXPECT_TRUE(settings.ControlsBuilt());
+        ASSERT_NE(settings.cmd_cancel, nullptr);
+        settings.cmd_cancel->click();
+    });
+    EXPECT_EQ(settings.ShowModal(), TForm2::mrCancel);
+    EXPECT_EQ(settings.windowTitle(), QStringLiteral("設定"));
 }
 
 // ---- The file chooser -------------------------------------------------------

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A clock that is told to end by a signal (a session that closes, a kill)
+# still writes its settings, as its menu's Exit does.
+#   terminate_test.sh VELMORIN DIAL
+set -euo pipefail
+program="$1" dial="$2"
+work=$(mktemp -d /tmp/velmorin-term.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$program" "$work/velmorin"
+cp "$dial" "$work/DEFAULT.BMP"
+printf '[VELMORIN]\nFORM_LEFT=40\nFORM_TOP=50\nPLACE=7\n' >"$work/velmorin.INI"
+
+status=0
+for signal in TERM INT HUP; do
+  (cd "$work" && QT_QPA_PLATFORM=offscreen exec ./velmorin) >/dev/null 2>&1 &
+  pid=$!
+  sleep 1
+  kill -s "$signal" "$pid"
+  code=0
+  wait "$pid" || code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "after SIG$signal the clock ended with status $code instead of closing"; status=1
+  fi
+  for key in FILENAME=DEFAULT.BMP FORM_LEFT=40 FORM_TOP=50 PLACE=7 MK_SIZE=2; do
+    if ! grep -qx "$key" "$work/velmorin.INI"; then
+      echo "after SIG$signal the INI file lacks $key:"; cat "$work/velmorin.INI"; status=1
+    fi
+  done
+done
+exit "$status"
