@@ -19,8 +19,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/bin/velmorin" resources/dials/DEFAULT.BMP "$work/"
 side=200  # DEFAULT.BMP
 
-ticks() { # utime + stime of a process, in clock ticks
-  awk '{ print $14 + $15 }' "/proc/$1/stat"
+cpu_ns() { # CPU time of all threads of a process, in nanoseconds (finer than utime's 10 ms)
+  cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'
 }
 peak_kib() {
   awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"
@@ -34,16 +34,14 @@ measure() {
   local pid=$!
   sleep 3  # start-up is not what is measured
   local app0 x0
-  app0=$(ticks "$pid"); x0=$(ticks "$XSESSION_XVFB_PID")
+  app0=$(cpu_ns "$pid"); x0=$(cpu_ns "$XSESSION_XVFB_PID")
   sleep "$seconds"
   local app1 x1 peak
-  app1=$(ticks "$pid"); x1=$(ticks "$XSESSION_XVFB_PID"); peak=$(peak_kib "$pid")
+  app1=$(cpu_ns "$pid"); x1=$(cpu_ns "$XSESSION_XVFB_PID"); peak=$(peak_kib "$pid")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   xsession_stop
-  local hz
-  hz=$(getconf CLK_TCK)
-  awk -v n="$name" -v a=$((app1 - app0)) -v x=$((x1 - x0)) -v s="$seconds" -v hz="$hz" -v p="$peak" \
-    'BEGIN { printf "%-14s %10.0f %12.0f %10.1f\n", n, a / hz * 1000 * 60 / s, x / hz * 1000 * 60 / s, p / 1024 }'
+  awk -v n="$name" -v a=$((app1 - app0)) -v x=$((x1 - x0)) -v s="$seconds" -v p="$peak" \
+    'BEGIN { printf "%-14s %10.1f %12.1f %10.1f\n", n, a / 1e6 * 60 / s, x / 1e6 * 60 / s, p / 1024 }'
 }
 
 printf "%-14s %10s %12s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "peak MiB"
