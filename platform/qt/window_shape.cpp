@@ -76,8 +76,14 @@ bool WindowShape::ApplyX11() {
     if (!ShapeExtensionPresent(c)) return false;
     const xcb_window_t win = static_cast<xcb_window_t>(window_->winId());
 
+    const bool tooDetailed = region_ && region_->rects.size() > kMostRectanglesForX;
+    if (tooDetailed) {
+        qWarning("velmorin: the picture's outline has %zu rectangles, more than the X server can take "
+                 "safely (%zu); the window stays rectangular",
+                 region_->rects.size(), kMostRectanglesForX);
+    }
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
-        if (!region_) {
+        if (!region_ || tooDetailed) {
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, win, 0, 0, XCB_PIXMAP_NONE);
             continue;
         }

@@ -25,6 +25,11 @@ public:
     // X limits one shape request to fewer than 32,766 rectangles; bigger
     // regions are sent as a first piece and then unions of further pieces.
     static constexpr int kRectanglesPerRequest = 32765;
+    // Beyond this, mapping the shaped window takes the X server many seconds,
+    // and a quarter of a million rectangles (dense noise) overflow its stack
+    // in its clip computation and end the whole session. Such an outline is
+    // no outline a person can see anyway: the window stays rectangular.
+    static constexpr std::size_t kMostRectanglesForX = 100000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

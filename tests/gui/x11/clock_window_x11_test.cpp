@@ -230,6 +230,27 @@ TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {
     EXPECT_TRUE(clock.Running()) << "the clock ended";
 }
 
+// Half the pixels of a 1024 x 1024 picture at random: about a quarter of a
+// million rectangles, which would bring the X server down when the shaped
+// window is mapped. The clock must stay rectangular and the desktop alive.
+TEST_F(ClockWindowOnX11, OutlineTooDetailedForTheServerLeavesTheWindowRectangular) {
+    IndexedPicture p{1024, 1024, {kMagenta, 0x203060}, {}};
+    p.index.resize(static_cast<std::size_t>(p.width) * p.height);
+    std::mt19937 random(9);
+    for (auto& v : p.index) v = random() % 2;
+    p.index[0] = 0;
+    const fs::path picture = pictures.Path() / "dense-noise.bmp";
+    WriteBmp8(picture, p);
+    ClockProcess clock(x, picture, IniFor(picture, 10, 10));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    WaitUntil([&] { return clock.Geometry().width == 1024; });
+    const std::vector<ScreenRect> rects = x.ShapeRectangles(clock.Window(), XCB_SHAPE_SK_BOUNDING);
+    ASSERT_EQ(rects.size(), 1u) << "the clock was cut to an outline the X server cannot take";
+    EXPECT_EQ(rects[0], (ScreenRect{0, 0, 1024, 1024}));
+    EXPECT_TRUE(x.ShapeExtensionPresent()) << "the X server no longer answers";
+    EXPECT_TRUE(clock.Running()) << "the clock ended";
+}
+
 TEST_F(ClockWindowOnX11, ScreenShowsTheFaceWithItsHandsAndMarks) {
     const fs::path dial = DialsFolder() / "DEFAULT.BMP";
     ClockProcess clock(x, dial, IniFor(dial, 300, 200));
