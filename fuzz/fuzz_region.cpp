@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bits.empty()) std::memcpy(bits.data(), data, std::min<std::size_t>(size, bits.size()));
     const void* pixels = bits.empty() ? nullptr : bits.data();
 
-    for (int y : {-1, 0, 1, static_cast<int>(rows) - 1, static_cast<int>(rows)})
-        for (int x : {-1, 0, 1, h.biWidth - 1, h.biWidth}) (void)GetDibPixel(&info, pixels, x, y);
+    // The edges and just outside them, kept within int.
+    const auto edge = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    for (int y : {-1, 0, 1, edge(rows - 1), edge(rows)})
+        for (int x : {-1, 0, 1, edge(h.biWidth - 1LL), h.biWidth}) (void)GetDibPixel(&info, pixels, x, y);
 
     const int transparent = GetDibPixel(&info, pixels, 0, 0);
     if (HRGN region = CreateRegionFromDib(&info, pixels, transparent)) {
