@@ -98,6 +98,12 @@ TForm1::TForm1(QWidget* owner, TimeSource clock)
 
     FileName.clear();
     IniLoadSave(false);
+    // The stored place goes into the window's flags before the native window
+    // exists. Set later on a created but unmapped window, Qt's X11 backend
+    // replaces that window with a new one when it is mapped, and the taskbar
+    // state and the outline given to the first one are lost. FormShow's own
+    // SetPlace then finds nothing to change.
+    SetPlace();
 }
 
 TForm1::~TForm1() {

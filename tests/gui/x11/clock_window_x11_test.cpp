@@ -230,6 +230,25 @@ TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {
     EXPECT_TRUE(clock.Running()) << "the clock ended";
 }
 
+// The stored place is applied at the first showing too; that must not cost
+// the outline or the taskbar state (the default place is the bottom).
+TEST_F(ClockWindowOnX11, OutlineAndTaskbarStateHoldInEveryPlace) {
+    const fs::path dial = DialsFolder() / "DEFAULT.BMP";
+    const PictureMask mask = ReadMaskOfBmp(dial);
+    for (const char* place : {"0", "1", "2", "7"}) {
+        SCOPED_TRACE(std::string("PLACE=") + place);
+        ClockProcess clock(x, dial, IniText({{"FORM_LEFT", "150"}, {"FORM_TOP", "120"}, {"PLACE", place}}));
+        ASSERT_EQ(clock.WaitForWindow(), "");
+        WaitUntil([&] { return x.ShapeRectangles(clock.Window(), XCB_SHAPE_SK_BOUNDING).size() > 1; });
+        const auto rects = x.ShapeRectangles(clock.Window(), XCB_SHAPE_SK_BOUNDING);
+        ASSERT_GT(rects.size(), 1u) << "the clock shows its whole square picture, ground and all ("
+                                    << SaveScreenshot(std::string("place-") + place) << ")";
+        EXPECT_EQ(CompareShape(rects, mask, "visible"), "");
+        EXPECT_TRUE(x.NetWmState(clock.Window()).count("_NET_WM_STATE_SKIP_TASKBAR"))
+            << "the clock shows up in the taskbar";
+    }
+}
+
 // Half the pixels of a 1024 x 1024 picture at random: about a quarter of a
 // million rectangles, which would bring the X server down when the shaped
 // window is mapped. The clock must stay rectangular and the desktop alive.
