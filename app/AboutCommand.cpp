@@ -2,6 +2,7 @@
 // then freed.
 #include "app/Unit1.h"
 #include "dialogs/Unit3.h"
+#include "platform/qt/window_shape.h"
 
 #include <memory>
 
@@ -14,6 +15,9 @@ void TForm1::mnuAboutClick() {
     } forget;
     // The outer size counts the frame, which is known once the native window exists.
     box->winId();
-    box->move(CentredPosition(frameGeometry(), box->frameGeometry().size()));
+    // Where the X server has the clock: Qt's own idea of a reparented
+    // frameless window's position can lag behind.
+    const QRect clock(ScreenPosition(this), frameGeometry().size());
+    box->move(CentredPosition(clock, box->frameGeometry().size()));
     box->exec();
 }

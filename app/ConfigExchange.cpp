@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "dialogs/Unit2.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/window_shape.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ bool AskAbort(TForm1& clock) {
 int TForm1::ConfigDialog(bool takeOnly) {
     if (!takeOnly) {
         static_cast<ClockSettings&>(*Form2) = *this;
-        Form2->move(x(), y());
+        // The clock's position as the X server has it (Qt's can lag behind).
+        const QPoint at = ScreenPosition(this);
+        Form2->move(at.x(), at.y());
         if (Form2->ShowModal() != TForm2::mrOk) return 0;
     }
     static_cast<ClockSettings&>(*this) = *Form2;
