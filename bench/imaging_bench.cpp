@@ -286,8 +286,10 @@ struct ReadPicture {
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
 
-    explicit ReadPicture(const fs::path& path)
-        : code(ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette)) {}
+    // In the body: the out-parameters must be initialised before the call.
+    explicit ReadPicture(const fs::path& path) {
+        code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette);
+    }
     ~ReadPicture() {
         FreeBmpInfo(info);
         DeleteObject(bitmap);
