@@ -370,7 +370,9 @@ long long QRegionArea(const QRegion& region) {
 
 QBitmap MaskOf(const fs::path& path) {
     const QImage image(QString::fromStdString(path.string()), "BMP");
-    return QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskOutColor));
+    // QRegion(QBitmap) keeps the color1 pixels, which QBitmap::fromImage makes
+    // of the mask's 0 bits: so the ground is masked in, to keep everything else.
+    return QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor));
 }
 
 void RegionWithBuilder(benchmark::State& state, const fs::path& path) {
