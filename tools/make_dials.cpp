@@ -1,6 +1,8 @@
 // Draws the sample dials that ship in resources/: the default 8-bit round
 // face, a 24-bit face, an RLE8 copy of the default and a square face with
 // holes. Run it to remake them: velmorin-make-dials OUTPUT_FOLDER
+#include "byte_writer.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +12,12 @@
 
 namespace {
 
+using tools::Put16;
+using tools::Put32;
+
 struct Rgb {
     std::uint8_t r, g, b;
 };
-
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // Header, info header and colour table; the pixel data follows.
 std::vector<std::uint8_t> Headers(int width, int height, int bits, int compression,
@@ -106,12 +102,6 @@ std::vector<std::uint8_t> EncodeRgb24(int width, int height, const std::vector<R
     auto out = Headers(width, height, 24, 0, {}, data.size());
     out.insert(out.end(), data.begin(), data.end());
     return out;
-}
-
-bool Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -205,10 +195,10 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const Indexed round = RoundDial(200);
     const int size24 = 220;
-    bool ok = Save(dir + "/DEFAULT.BMP", EncodeRgb8(round)) &&
-              Save(dir + "/round-rle8.bmp", EncodeRle8(round)) &&
-              Save(dir + "/shaded-24bit.bmp", EncodeRgb24(size24, size24, ShadedDial(size24))) &&
-              Save(dir + "/square-holes.bmp", EncodeRgb8(SquareWithHoles(192)));
+    bool ok = tools::SaveBytes(dir + "/DEFAULT.BMP", EncodeRgb8(round)) &&
+              tools::SaveBytes(dir + "/round-rle8.bmp", EncodeRle8(round)) &&
+              tools::SaveBytes(dir + "/shaded-24bit.bmp", EncodeRgb24(size24, size24, ShadedDial(size24))) &&
+              tools::SaveBytes(dir + "/square-holes.bmp", EncodeRgb8(SquareWithHoles(192)));
     if (!ok) {
         std::fprintf(stderr, "velmorin-make-dials: cannot write to %s\n", dir.c_str());
         return 1;

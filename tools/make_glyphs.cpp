@@ -3,6 +3,8 @@
 // Each is a 16-colour bitmap of two cells side by side, the enabled look and
 // the disabled look, on an olive ground that the button draws transparent.
 // Run it to remake them: velmorin-make-glyphs OUTPUT_FOLDER
+#include "byte_writer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+using tools::Put16;
+using tools::Put32;
 
 // The sixteen colours of the standard palette, in its order.
 enum Colour : std::uint8_t {
@@ -110,15 +115,6 @@ Pixels Glyph(const Art& art) {
     return px;
 }
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 std::vector<std::uint8_t> Encode4Bit(const Pixels& px) {
     const int height = static_cast<int>(px.size());
     const int width = static_cast<int>(px[0].size());
@@ -157,12 +153,6 @@ std::vector<std::uint8_t> Encode4Bit(const Pixels& px) {
     return out;
 }
 
-bool Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,8 +161,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = Save(folder + "/ok.bmp", Encode4Bit(Glyph(kCheck))) &&
-                    Save(folder + "/apply.bmp", Encode4Bit(Glyph(Compose(kCellWidth, kApplyHeight, {{kSmallCheck, 8, 2}, {kSmallCheck, 0, 8}}))));
+    const bool ok = tools::SaveBytes(folder + "/ok.bmp", Encode4Bit(Glyph(kCheck))) &&
+                    tools::SaveBytes(folder + "/apply.bmp", Encode4Bit(Glyph(Compose(kCellWidth, kApplyHeight, {{kSmallCheck, 8, 2}, {kSmallCheck, 0, 8}}))));
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
         return 1;

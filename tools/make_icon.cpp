@@ -3,6 +3,8 @@
 // as PNG files for the desktop's icon theme (whole-number enlargements, so
 // the pixels stay sharp). Run it to remake them:
 //   velmorin-make-icon OUTPUT_FOLDER
+#include "byte_writer.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -15,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using tools::Put16;
+using tools::Put32;
 
 constexpr int kSize = 32;
 constexpr int kBitsPerPixel = 4;
@@ -125,15 +130,6 @@ Icon Draw() {
     return icon;
 }
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 // One image: the icon directory, then a bottom-up DIB of twice the height
 // (the colour pixels, then the 1-bit AND mask, 1 = transparent).
 std::vector<std::uint8_t> IconFile(const Icon& icon) {
@@ -209,11 +205,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const Icon icon = Draw();
 
-    const std::vector<std::uint8_t> ico = IconFile(icon);
-    std::ofstream file(folder + "/velmorin.ico", std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
-    file.close();
-    if (!file) {
+    if (!tools::SaveBytes(folder + "/velmorin.ico", IconFile(icon))) {
         std::fprintf(stderr, "velmorin-make-icon: cannot write %s/velmorin.ico\n", folder.c_str());
         return 1;
     }
