@@ -3,6 +3,7 @@
 // decoders against Qt's BMP loader, and the region builder against QRegion
 // made from a mask bitmap. The program draws its own pictures into a
 // temporary folder at start, and prints the ratios in a summary at the end.
+#include "bmp_builder.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
 #include "platform/bmp_types.h"
@@ -279,29 +280,11 @@ Inputs MakeInputs() {
 // --- what is measured -------------------------------------------------------
 
 // What ReadBmpFile hands out, released when it goes.
-struct ReadPicture {
-    int code = -1;
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = nullptr;
-    HPALETTE palette = nullptr;
-
-    // In the body: the out-parameters must be initialised before the call.
-    explicit ReadPicture(const fs::path& path) {
-        code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette);
-    }
-    ~ReadPicture() {
-        FreeBmpInfo(info);
-        DeleteObject(bitmap);
-        DeleteObject(palette);
-    }
-    ReadPicture(const ReadPicture&) = delete;
-    ReadPicture& operator=(const ReadPicture&) = delete;
-};
+using ReadPicture = bmptest::ReadResult;
 
 void ReadWithReader(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
-        ReadPicture picture(path);
+        ReadPicture picture(path.string());
         if (picture.code != kBmpOk) {
             state.SkipWithError(("ReadBmpFile failed: " + std::to_string(picture.code)).c_str());
             break;
@@ -376,7 +359,7 @@ QBitmap MaskOf(const fs::path& path) {
 }
 
 void RegionWithBuilder(benchmark::State& state, const fs::path& path) {
-    const ReadPicture picture(path);
+    const ReadPicture picture(path.string());
     if (picture.code != kBmpOk) {
         state.SkipWithError("ReadBmpFile failed");
         return;

@@ -2,6 +2,7 @@
 // writes them to files in a temporary folder.
 #pragma once
 
+#include "imaging/bmp_reader.h"
 #include "platform/bmp_types.h"
 
 #include <cstddef>
@@ -68,6 +69,36 @@ public:
 
 private:
     std::string path_;
+};
+
+// What ReadBmpFile handed over; released with the object.
+struct ReadResult {
+    int code = -1;
+    BITMAPINFO* info = nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+
+    // In the body: the out-parameters must be initialised before the call.
+    explicit ReadResult(const std::string& path, bool wantPalette = true) {
+        code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr);
+    }
+    ReadResult(const ReadResult&) = delete;
+    ReadResult& operator=(const ReadResult&) = delete;
+    ~ReadResult() {
+        FreeBmpInfo(info);
+        DeleteObject(bitmap);
+        DeleteObject(palette);
+    }
+
+    const BITMAPINFOHEADER& header() const { return info->bmiHeader; }
+    std::vector<BYTE> pixels() const {
+        const auto* begin = static_cast<const BYTE*>(bits);
+        return {begin, begin + bitmap->imageSize};
+    }
+    std::vector<RGBQUAD> table(std::size_t count) const {
+        return {info->bmiColors, info->bmiColors + count};
+    }
 };
 
 }  // namespace bmptest

@@ -19,6 +19,7 @@
 
 using bmptest::BmpBuilder;
 using bmptest::MakeBmp;
+using bmptest::ReadResult;
 using bmptest::RowBytes;
 using bmptest::TempDir;
 
@@ -37,36 +38,6 @@ int OpenDescriptors() {
     }
     return count;
 }
-
-// What ReadBmpFile handed over; released with the object.
-struct ReadResult {
-    int code = -1;
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = nullptr;
-    HPALETTE palette = nullptr;
-
-    // In the body: the out-parameters must be initialised before the call.
-    explicit ReadResult(const std::string& path, bool wantPalette = true) {
-        code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr);
-    }
-    ReadResult(const ReadResult&) = delete;
-    ReadResult& operator=(const ReadResult&) = delete;
-    ~ReadResult() {
-        FreeBmpInfo(info);
-        DeleteObject(bitmap);
-        DeleteObject(palette);
-    }
-
-    const BITMAPINFOHEADER& header() const { return info->bmiHeader; }
-    std::vector<BYTE> pixels() const {
-        const auto* begin = static_cast<const BYTE*>(bits);
-        return {begin, begin + bitmap->imageSize};
-    }
-    std::vector<RGBQUAD> table(std::size_t count) const {
-        return {info->bmiColors, info->bmiColors + count};
-    }
-};
 
 // Every test must end with as many GDI objects and open files as it began
 // with, whatever the reader returned.
