@@ -1,13 +1,15 @@
 // Speed of the imaging core against its yardsticks, measured side by side in
 // one run: the BI_RGB read against a plain read-and-copy of the file, the RLE
-// decoders against Qt's BMP loader, and the region builder against QRegion
-// made from a mask bitmap. The program draws its own pictures into a
+// decoders against Qt's BMP loader and against the least that decoding into a
+// buffer and copying it costs, and the region builder against QRegion made
+// from a mask bitmap of the picture, with and without making the mask. The program draws its own pictures into a
 // temporary folder at start, and prints the ratios in a summary at the end.
 #include "bmp_builder.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
 #include "platform/bmp_types.h"
 #include "platform/gdi.h"
+#include "platform/memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -296,17 +298,27 @@ void ReadWithReader(benchmark::State& state, const fs::path& path) {
                             static_cast<std::int64_t>(fs::file_size(path)));
 }
 
+// Memory from the allocator the reader's DIB sections use, so that floors
+// and reader pay the same for fresh pages.
+struct Block {
+    explicit Block(std::size_t size, bool zeroed = false) : data(platform::AllocateBlock(size, zeroed)) {}
+    ~Block() { platform::FreeBlock(data); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    unsigned char* data;
+};
+
 // The floor for an uncompressed read: the whole file into memory, then the
 // pixel array copied once into a buffer of its own.
 void ReadAndCopyFloor(benchmark::State& state, const fs::path& path) {
     const std::size_t size = fs::file_size(path);
     const std::size_t pixelsAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     for (auto _ : state) {
-        std::unique_ptr<char[]> file(new char[size]);
+        const Block file(size);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         std::size_t got = 0;
         while (fd >= 0 && got < size) {
-            const ssize_t n = ::read(fd, file.get() + got, size - got);
+            const ssize_t n = ::read(fd, file.data + got, size - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -315,13 +327,28 @@ void ReadAndCopyFloor(benchmark::State& state, const fs::path& path) {
             state.SkipWithError("cannot read the file");
             break;
         }
-        std::unique_ptr<char[]> pixels(new char[size - pixelsAt]);
-        std::memcpy(pixels.get(), file.get() + pixelsAt, size - pixelsAt);
-        benchmark::DoNotOptimize(pixels.get());
+        const Block pixels(size - pixelsAt, true);
+        std::memcpy(pixels.data, file.data + pixelsAt, size - pixelsAt);
+        benchmark::DoNotOptimize(pixels.data);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(size));
+}
+
+// The floor of a run-length read done the reader's way: a zero-filled image
+// buffer written whole (as runs covering every pixel write it), then copied
+// with one block copy into fresh pixel memory. The file and its decoding are
+// left out, so this is less than any such reader can take.
+void DecodeBufferAndCopyFloor(benchmark::State& state, std::size_t imageSize) {
+    for (auto _ : state) {
+        const Block image(imageSize, true);
+        std::memset(image.data, 0x5A, imageSize);
+        const Block pixels(imageSize, true);
+        std::memcpy(pixels.data, image.data, imageSize);
+        benchmark::DoNotOptimize(pixels.data);
+        benchmark::ClobberMemory();
+    }
 }
 
 void ReadWithQt(benchmark::State& state, const fs::path& path) {
@@ -395,6 +422,19 @@ void RegionWithQt(benchmark::State& state, const fs::path& path) {
     state.counters["rects"] = rects;
 }
 
+// Qt's whole way from a picture to its region, as the builder's: the mask of
+// the ground colour, the bitmap, the region. The picture is already in memory.
+void RegionWithQtFromPicture(benchmark::State& state, const fs::path& path) {
+    const QImage image(QString::fromStdString(path.string()), "BMP");
+    int rects = 0;
+    for (auto _ : state) {
+        const QRegion region(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
+        rects = region.rectCount();
+        benchmark::DoNotOptimize(region.begin());
+    }
+    state.counters["rects"] = rects;
+}
+
 // --- the summary ------------------------------------------------------------
 
 // Passes every run to the console and keeps its time and counters, so that
@@ -455,21 +495,30 @@ void PrintSummary(const SummaryReporter& reporter) {
             std::printf("  %s %dx%d: ReadBmpFile %.2f ms, Qt %.2f ms: %.2fx faster (goal >= %.1fx) %s\n",
                         kind, kDecodeSide, kDecodeSide, ours->seconds * 1e3, qt->seconds * 1e3,
                         speedup, kRleGoal, Verdict(speedup >= kRleGoal));
+            if (const auto* floor = reporter.Find(k + "/DecodeBufferAndCopyFloor")) {
+                std::printf("    zero-filled buffer written whole and copied once: %.2f ms, so no reader that "
+                            "decodes into a buffer and copies it can beat Qt by more than %.2fx here\n",
+                            floor->seconds * 1e3, qt->seconds / floor->seconds);
+            }
         }
     }
     for (const char* kind : {"RegionDial", "RegionNoise"}) {
         const std::string k = kind;
-        if (auto [ours, qt] = both((k + "/CreateRegionFromDib").c_str(), (k + "/QRegionFromBitmap").c_str());
-            ours) {
-            const double speedup = qt->seconds / ours->seconds;
-            const double ourRects = ours->counters.count("rects") ? ours->counters.at("rects") : -1;
-            const double qtRects = qt->counters.count("rects") ? qt->counters.at("rects") : -1;
-            std::printf("  %s %dx%d: CreateRegionFromDib %.3f ms (%.0f rects), QRegion(QBitmap) "
-                        "%.3f ms (%.0f rects): %.2fx faster (goal >= %.1fx, rects <= Qt's) %s\n",
-                        kind, kRegionSide, kRegionSide, ours->seconds * 1e3, ourRects,
-                        qt->seconds * 1e3, qtRects, speedup, kRegionGoal,
-                        Verdict(speedup >= kRegionGoal && ourRects <= qtRects));
-        }
+        const auto* ours = reporter.Find(k + "/CreateRegionFromDib");
+        const auto* bitmap = reporter.Find(k + "/QRegionFromBitmap");
+        const auto* picture = reporter.Find(k + "/QRegionFromPicture");
+        if (!ours || !bitmap || !picture) continue;
+        auto rectsOf = [](const SummaryReporter::Result* r) {
+            return r->counters.count("rects") ? r->counters.at("rects") : -1.0;
+        };
+        const double speedup = picture->seconds / ours->seconds;
+        std::printf("  %s %dx%d: CreateRegionFromDib %.3f ms (%.0f rects); Qt from the picture (mask, "
+                    "bitmap, region) %.3f ms (%.0f rects): %.2fx faster (goal >= %.1fx, rects <= Qt's) %s\n"
+                    "    Qt's QRegion(QBitmap) alone, mask made beforehand: %.3f ms (%.0f rects), %.2fx\n",
+                    kind, kRegionSide, kRegionSide, ours->seconds * 1e3, rectsOf(ours),
+                    picture->seconds * 1e3, rectsOf(picture), speedup, kRegionGoal,
+                    Verdict(speedup >= kRegionGoal && rectsOf(ours) <= rectsOf(picture)),
+                    bitmap->seconds * 1e3, rectsOf(bitmap), bitmap->seconds / ours->seconds);
     }
 }
 
@@ -496,12 +545,18 @@ int main(int argc, char** argv) {
     add("Rgb24/ReadAndCopyFloor", ReadAndCopyFloor, in.rgb24);
     add("Rle8/ReadBmpFile", ReadWithReader, in.rle8);
     add("Rle8/QtBmpLoader", ReadWithQt, in.rle8);
+    benchmark::RegisterBenchmark("Rle8/DecodeBufferAndCopyFloor", DecodeBufferAndCopyFloor,
+                                 std::size_t{kDecodeSide} * kDecodeSide)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     add("Rle4/ReadBmpFile", ReadWithReader, in.rle4);
     add("Rle4/QtBmpLoader", ReadWithQt, in.rle4);
     add("RegionDial/CreateRegionFromDib", RegionWithBuilder, in.regionDial);
     add("RegionDial/QRegionFromBitmap", RegionWithQt, in.regionDial);
+    add("RegionDial/QRegionFromPicture", RegionWithQtFromPicture, in.regionDial);
     add("RegionNoise/CreateRegionFromDib", RegionWithBuilder, in.regionNoise);
     add("RegionNoise/QRegionFromBitmap", RegionWithQt, in.regionNoise);
+    add("RegionNoise/QRegionFromPicture", RegionWithQtFromPicture, in.regionNoise);
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

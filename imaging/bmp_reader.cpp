@@ -165,9 +165,8 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
         // top-down section would turn it upside down.
         if (header.biHeight < 0) return kBmpUnsupported;
         platform::FixedBlock data = platform::FixedBlock::Allocate(dataSize);
-        platform::FixedBlock image = platform::FixedBlock::Allocate(bitmap->imageSize);
+        platform::FixedBlock image = platform::FixedBlock::AllocateZeroed(bitmap->imageSize);
         if (!data || !image) return kBmpDibFailed;
-        std::memset(image.data(), 0, image.size());
         std::size_t delivered = 0;
         if (!file->Seek(fileHeader.bfOffBits) || !file->Read(data.data(), data.size(), delivered)) {
             return kBmpReadFailed;

@@ -2,11 +2,16 @@
 
 #include "platform/memory.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -57,19 +62,159 @@ int PixelAt(const BYTE* row, int x) {
     }
 }
 
+// Pixels are compared in groups whose equality with the transparent value
+// comes out as a bit mask: bit k * Stride is set when pixel k of the group is
+// transparent. With SSE2 a group is 64 bytes of pixels (48 for 24 bits)
+// compared 16 bytes at a time; a group of one colour is then skipped whole,
+// which is most of any dial.
+template <unsigned Bits>
+struct Group;
+
+template <>
+struct Group<8> {
+    static constexpr int kPixels = 64, kStride = 1;
+    static constexpr std::uint64_t kSelect = ~std::uint64_t{0};
+};
+template <>
+struct Group<16> {
+    static constexpr int kPixels = 32, kStride = 2;
+    static constexpr std::uint64_t kSelect = 0x5555555555555555;
+};
+template <>
+struct Group<24> {
+    static constexpr int kPixels = 16, kStride = 3;
+    static constexpr std::uint64_t kSelect = 0x249249249249;
+};
+template <>
+struct Group<32> {
+    static constexpr int kPixels = 16, kStride = 4;
+    static constexpr std::uint64_t kSelect = 0x1111111111111111;
+};
+
+#if defined(__SSE2__)
+// The transparent value laid out as the bytes of a group, 16 at a time.
+template <unsigned Bits>
+struct Pattern {
+    __m128i bytes[3];
+
+    explicit Pattern(int transparent) {
+        const auto t = static_cast<std::uint32_t>(transparent);
+        if constexpr (Bits == 8) {
+            bytes[0] = _mm_set1_epi8(static_cast<char>(t));
+        } else if constexpr (Bits == 16) {
+            bytes[0] = _mm_set1_epi16(static_cast<short>(t));
+        } else if constexpr (Bits == 32) {
+            bytes[0] = _mm_set1_epi32(static_cast<int>(t));
+        } else {
+            alignas(16) BYTE laid[48];
+            for (int i = 0; i < 48; ++i) laid[i] = static_cast<BYTE>(t >> (8 * (i % 3)));
+            for (int j = 0; j < 3; ++j)
+                bytes[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(laid + 16 * j));
+        }
+    }
+
+    // Bit i set when byte i of the group equals the pattern's.
+    std::uint64_t ByteMask(const BYTE* p, int chunks, bool skipFourthBytes) const {
+        std::uint64_t mask = 0;
+        for (int j = 0; j < chunks; ++j) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+            if (skipFourthBytes) v = _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF));
+            const __m128i equal = _mm_cmpeq_epi8(v, bytes[Bits == 24 ? j : 0]);
+            mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * j);
+        }
+        return mask;
+    }
+
+    std::uint64_t Transparent(const BYTE* p) const {
+        if constexpr (Bits == 8) {
+            return ByteMask(p, 4, false);
+        } else if constexpr (Bits == 16) {
+            const std::uint64_t m = ByteMask(p, 4, false);
+            return m & (m >> 1) & Group<16>::kSelect;
+        } else if constexpr (Bits == 24) {
+            const std::uint64_t m = ByteMask(p, 3, false);
+            return m & (m >> 1) & (m >> 2) & Group<24>::kSelect;
+        } else {
+            // The fourth byte carries no colour: masked to 0, it matches the
+            // pattern's 0.
+            const std::uint64_t m = ByteMask(p, 4, true);
+            return m & (m >> 1) & (m >> 2) & (m >> 3) & Group<32>::kSelect;
+        }
+    }
+};
+#else
+template <unsigned Bits>
+struct Pattern {
+    int transparent;
+    explicit Pattern(int t) : transparent(t) {}
+    std::uint64_t Transparent(const BYTE* p) const {
+        std::uint64_t mask = 0;
+        for (int k = 0; k < Group<Bits>::kPixels; ++k)
+            if (PixelAt<Bits>(p, k) == transparent) mask |= std::uint64_t{1} << (k * Group<Bits>::kStride);
+        return mask;
+    }
+};
+#endif
+
+// Whether any pixel of this bit count can hold the value at all.
+template <unsigned Bits>
+bool CanOccur(int value) {
+    constexpr long long kMax = Bits == 8 ? 0xFF : Bits == 16 ? 0xFFFF : 0xFFFFFF;
+    return value >= 0 && value <= kMax;
+}
+
 // Appends the maximal runs of non-transparent pixels of one row as [left, right).
 template <unsigned Bits>
-void RunsOfRow(const BYTE* row, int width, int transparent, std::vector<std::pair<LONG, LONG>>& runs) {
-    runs.clear();
-    int x = 0;
-    while (x < width) {
-        while (x < width && PixelAt<Bits>(row, x) == transparent) ++x;
-        if (x == width) break;
-        const int start = x;
-        while (x < width && PixelAt<Bits>(row, x) != transparent) ++x;
-        runs.emplace_back(start, x);
+class RowScanner {
+public:
+    explicit RowScanner(int transparent) : transparent_(transparent), pattern_(transparent) {}
+
+    void Runs(const BYTE* row, int width, std::vector<std::pair<LONG, LONG>>& runs) const {
+        using G = Group<Bits>;
+        runs.clear();
+        if (!CanOccur<Bits>(transparent_)) {
+            runs.emplace_back(0, width);
+            return;
+        }
+        bool inRun = false;
+        int start = 0;
+        int x = 0;
+        for (; x + G::kPixels <= width; x += G::kPixels) {
+            const std::uint64_t transparent =
+                pattern_.Transparent(row + static_cast<std::size_t>(x) * (Bits / 8));
+            if (transparent == (inRun ? 0 : G::kSelect)) continue;  // no change in this group
+            const std::uint64_t opaque = ~transparent & G::kSelect;
+            int k = 0;
+            for (;;) {
+                // The next pixel from k whose state is not the current one.
+                const std::uint64_t look = (inRun ? transparent : opaque) >> (k * G::kStride);
+                if (look == 0) break;
+                k += std::countr_zero(look) / G::kStride;
+                if (inRun) {
+                    runs.emplace_back(start, x + k);
+                } else {
+                    start = x + k;
+                }
+                inRun = !inRun;
+            }
+        }
+        for (; x < width; ++x) {
+            const bool opaque = PixelAt<Bits>(row, x) != transparent_;
+            if (opaque == inRun) continue;
+            if (inRun) {
+                runs.emplace_back(start, x);
+            } else {
+                start = x;
+            }
+            inRun = opaque;
+        }
+        if (inRun) runs.emplace_back(start, width);
     }
-}
+
+private:
+    int transparent_;
+    Pattern<Bits> pattern_;
+};
 
 // The region's rectangles, straight in banded form: rows from the top, one
 // band per row, and a row whose runs match the row above widens that band
@@ -78,9 +223,10 @@ template <unsigned Bits>
 std::vector<RECT> RegionRects(const DibLayout& layout, const BYTE* pixels, int transparent) {
     std::vector<RECT> rects;
     std::vector<std::pair<LONG, LONG>> runs, above;
+    const RowScanner<Bits> scanner(transparent);
     std::size_t bandStart = 0;
     for (int y = 0; y < layout.height; ++y) {
-        RunsOfRow<Bits>(pixels + layout.memoryRow(y) * layout.rowSize, layout.width, transparent, runs);
+        scanner.Runs(pixels + layout.memoryRow(y) * layout.rowSize, layout.width, runs);
         if (!runs.empty() && runs == above) {
             for (std::size_t i = bandStart; i < rects.size(); ++i) rects[i].bottom = y + 1;
         } else {

@@ -1,6 +1,7 @@
 #include "imaging/rle.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -14,10 +15,13 @@ constexpr BYTE kDelta = 2;
 // Pixel positions count in units of one pixel (a byte for RLE8, a nibble for
 // RLE4) from the start of the buffer. They saturate at the buffer's end, so
 // that no delta or run can overflow them.
-std::size_t Advance(std::size_t from, std::size_t steps, std::size_t stride, std::size_t limit) {
-    if (from >= limit) return limit;
-    if (stride != 0 && steps > (limit - from) / stride) return limit;
-    return std::min(from + steps * stride, limit);
+std::size_t Add(std::size_t from, std::size_t steps, std::size_t limit) {
+    return steps >= limit - from ? limit : from + steps;  // from <= limit
+}
+
+std::size_t AddRows(std::size_t from, std::size_t rows, std::size_t rowUnits, std::size_t limit) {
+    if (rowUnits != 0 && rows > (limit - from) / rowUnits) return limit;
+    return Add(from, rows * rowUnits, limit);
 }
 
 struct Bytes8 {
@@ -34,6 +38,31 @@ struct Bytes8 {
         if (count > 0) std::memcpy(image.data() + pos, source, count);
     }
 };
+
+// A run that goes on into the next row and an end of line after it bring
+// the decoder back over pixels it has written, so RLE4 pixels are ORed in,
+// never stored. These OR eight bytes at a time.
+void OrFill(BYTE* out, std::size_t count, BYTE value) {
+    const std::uint64_t pattern = 0x0101010101010101u * value;
+    for (; count >= 8; count -= 8, out += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out, 8);
+        word |= pattern;
+        std::memcpy(out, &word, 8);
+    }
+    for (; count > 0; --count) *out++ |= value;
+}
+
+void OrCopy(BYTE* out, const BYTE* source, std::size_t count) {
+    for (; count >= 8; count -= 8, out += 8, source += 8) {
+        std::uint64_t word, add;
+        std::memcpy(&word, out, 8);
+        std::memcpy(&add, source, 8);
+        word |= add;
+        std::memcpy(out, &word, 8);
+    }
+    for (; count > 0; --count) *out++ |= *source++;
+}
 
 struct Nibbles4 {
     std::span<BYTE> image;
@@ -60,14 +89,18 @@ struct Nibbles4 {
         // which are swapped when the run began on a low nibble.
         const BYTE pair =
             startsOnLowNibble ? static_cast<BYTE>((value << 4) | (value >> 4)) : value;
-        for (; pos + 1 < end; pos += 2) image[pos / 2] |= pair;
+        const std::size_t pairs = (end - pos) / 2;
+        OrFill(image.data() + pos / 2, pairs, pair);
+        pos += 2 * pairs;
         if (pos < end) image[pos / 2] |= static_cast<BYTE>(pair & 0xF0);
     }
 
     void Absolute(std::size_t pos, std::size_t count, const BYTE* source) {
         std::size_t k = 0;
         if ((pos & 1) == 0) {
-            for (; k + 1 < count; k += 2) image[(pos + k) / 2] |= source[k / 2];
+            const std::size_t pairs = count / 2;
+            OrCopy(image.data() + pos / 2, source, pairs);
+            k = 2 * pairs;
         }
         for (; k < count; ++k) {
             const BYTE packed = source[k / 2];
@@ -79,44 +112,48 @@ struct Nibbles4 {
 template <class Pixels>
 void Decode(std::span<const BYTE> data, Pixels out, std::size_t rowSize, std::size_t unitsPerByte) {
     const std::size_t limit = out.units();
+    const BYTE* const stream = data.data();
     const std::size_t n = data.size();
-    const std::size_t rowUnits = Advance(0, rowSize, unitsPerByte, limit);
+    const std::size_t rowUnits = AddRows(0, rowSize, unitsPerByte, limit);
     std::size_t rowStart = 0;  // units before the current row
-    std::size_t column = 0;    // units into the current row
+    std::size_t pos = 0;       // rowStart plus the column, saturated
     std::size_t p = 0;
 
     // Rows only move up: once the current row starts beyond the buffer,
     // nothing more can be written.
     while (rowStart < limit && n - p >= 2) {
-        const BYTE first = data[p];
-        const BYTE second = data[p + 1];
+        const BYTE first = stream[p];
+        const BYTE second = stream[p + 1];
         p += 2;
-        const std::size_t pos = Advance(rowStart, column, 1, limit);
         if (first > 0) {
-            out.Run(pos, std::min<std::size_t>(first, limit - pos), second);
-            column = Advance(column, first, 1, limit);
+            const std::size_t count = std::min<std::size_t>(first, limit - pos);
+            out.Run(pos, count, second);
+            pos += count;
             continue;
         }
         switch (second) {
         case kEndOfLine:
-            column = 0;
-            rowStart = Advance(rowStart, 1, rowUnits, limit);
+            rowStart = Add(rowStart, rowUnits, limit);
+            pos = rowStart;
             break;
         case kEndOfBitmap:
             return;
-        case kDelta:
+        case kDelta: {
             if (n - p < 2) return;
-            column = Advance(column, data[p], 1, limit);
-            rowStart = Advance(rowStart, data[p + 1], rowUnits, limit);
+            const BYTE right = stream[p];
+            const BYTE up = stream[p + 1];
             p += 2;
+            rowStart = AddRows(rowStart, up, rowUnits, limit);
+            pos = Add(AddRows(pos, up, rowUnits, limit), right, limit);
             break;
+        }
         default: {
             const std::size_t bytes = Pixels::BytesFor(second);
             const std::size_t delivered = std::min(bytes, n - p);
             const std::size_t pixels = std::min<std::size_t>(second, Pixels::PixelsIn(delivered));
-            out.Absolute(pos, std::min(pixels, limit - pos), data.data() + p);
+            out.Absolute(pos, std::min(pixels, limit - pos), stream + p);
             if (delivered < bytes) return;
-            column = Advance(column, second, 1, limit);
+            pos = Add(pos, second, limit);
             // Absolute runs are padded to an even number of bytes.
             p = std::min(p + bytes + (bytes & 1), n);
             break;

@@ -1,5 +1,7 @@
 #include "platform/gdi.h"
 
+#include "platform/memory.h"
+
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -40,6 +42,10 @@ std::size_t DibRowSize(long long width, unsigned bitCount) {
     return static_cast<std::size_t>(rowSize);
 }
 
+void DibMemoryFree::operator()(BYTE* p) const { platform::FreeBlock(p); }
+
+DibMemory AllocateDibMemory(std::size_t size) { return DibMemory(platform::AllocateBlock(size, true)); }
+
 const BYTE* DibSection::row(int fromTop) const {
     if (fromTop < 0 || fromTop >= height() || !pixels) return nullptr;
     const auto stored = static_cast<std::size_t>(topDown() ? fromTop : height() - 1 - fromTop);
@@ -62,7 +68,7 @@ HBITMAP CreateDIBSection(const BITMAPINFO* info, unsigned usage, void** bits) {
     if (rowSize == 0 || rowSize > kMaxDibBytes / static_cast<std::size_t>(rows)) return nullptr;
     const std::size_t imageSize = rowSize * static_cast<std::size_t>(rows);
 
-    std::unique_ptr<BYTE[]> pixels(new (std::nothrow) BYTE[imageSize]());
+    DibMemory pixels = AllocateDibMemory(imageSize);
     if (!pixels) return nullptr;
 
     auto dib = std::make_unique<DibSection>();

@@ -19,12 +19,20 @@ struct GdiObject {
 // A device-independent bitmap: its header (always BI_RGB), its colour table
 // and its pixel memory, rows of DibRowSize bytes, bottom-up for a positive
 // height and top-down for a negative one.
+// Zeroed pixel memory from the fixed-block allocator: a whole picture's worth
+// comes mapped from the kernel, with no pass over memory to clear it.
+struct DibMemoryFree {
+    void operator()(BYTE* p) const;
+};
+using DibMemory = std::unique_ptr<BYTE[], DibMemoryFree>;
+DibMemory AllocateDibMemory(std::size_t size);  // zeroed; null when it cannot be had
+
 struct DibSection final : GdiObject {
     BITMAPINFOHEADER header{};
     std::vector<RGBQUAD> colors;  // 2, 16 or 256 entries for 1, 4, 8 bits; else empty
     std::size_t rowSize = 0;
     std::size_t imageSize = 0;
-    std::unique_ptr<BYTE[]> pixels;
+    DibMemory pixels;
 
     int width() const { return header.biWidth; }
     int height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }

@@ -7,10 +7,19 @@
 
 namespace platform {
 
+// The allocator behind fixed blocks and DIB section memory. Blocks of a few
+// MiB and more (whole pictures) are mapped from the kernel, aligned for huge
+// pages: they come zeroed, fault in 2 MiB at a time, and go back to the
+// system when freed instead of growing the heap and having it trimmed and
+// faulted in again at the next picture. Smaller blocks come from the heap.
+unsigned char* AllocateBlock(std::size_t size, bool zeroed);  // null when it cannot be had
+void FreeBlock(unsigned char* block);                          // null is allowed
+
 class FixedBlock {
 public:
     FixedBlock() = default;
-    static FixedBlock Allocate(std::size_t size);  // empty when it cannot be had
+    static FixedBlock Allocate(std::size_t size);        // empty when it cannot be had
+    static FixedBlock AllocateZeroed(std::size_t size);  // GMEM_ZEROINIT
 
     explicit operator bool() const { return data_ != nullptr; }
     unsigned char* data() const { return data_.get(); }
@@ -18,6 +27,7 @@ public:
     unsigned char* release() { size_ = 0; return data_.release(); }
 
 private:
+    static FixedBlock Make(std::size_t size, bool zeroed);
     struct Free { void operator()(unsigned char* p) const; };
     std::unique_ptr<unsigned char, Free> data_;
     std::size_t size_ = 0;

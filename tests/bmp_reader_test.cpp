@@ -728,6 +728,17 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteTest, ::testing::ValuesIn(kSuiteCases),
                              return name;
                          });
 
+// The suite draws the same picture uncompressed and run-length encoded.
+TEST_F(ReaderTest, RleSuitePicturesDecodeToTheirUncompressedTwins) {
+    for (const auto& [rle, plain] : {std::pair{"g/pal8rle.bmp", "g/pal8.bmp"}, std::pair{"g/pal4rle.bmp", "g/pal4.bmp"}}) {
+        ReadResult encoded(SuitePath(rle));
+        ReadResult uncompressed(SuitePath(plain));
+        ASSERT_EQ(encoded.code, kBmpOk) << rle;
+        ASSERT_EQ(uncompressed.code, kBmpOk) << plain;
+        EXPECT_EQ(encoded.pixels(), uncompressed.pixels()) << rle;
+    }
+}
+
 TEST(BmpSuiteTable, ListsEveryFileOfTheSuite) {
     std::vector<std::string> listed;
     for (const SuiteCase& c : kSuiteCases) listed.emplace_back(c.file);

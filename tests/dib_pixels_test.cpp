@@ -385,7 +385,8 @@ class RandomPictureTest : public region_model::LeakChecked<testing::TestWithPara
 TEST_P(RandomPictureTest, RegionIsThePixelMaskWithNoMoreRectanglesThanRuns) {
     const RandomCase& c = GetParam();
     std::mt19937 random(c.seed);
-    const int width = std::uniform_int_distribution<int>(1, 23)(random);
+    // Wide enough for rows of several whole groups of compared pixels and a tail.
+    const int width = std::uniform_int_distribution<int>(1, 150)(random);
     const int height = std::uniform_int_distribution<int>(1, 17)(random);
     TestDib dib(width, c.topDown ? -height : height, c.bitCount);
 

@@ -26,7 +26,7 @@ std::unique_ptr<DibSection> SectionOf(int width, int height, int bitCount, const
     dib->rowSize = DibRowSize(width, bitCount);
     dib->imageSize = memory.size();
     dib->colors = std::move(colors);
-    dib->pixels = std::make_unique<BYTE[]>(memory.size());
+    dib->pixels = AllocateDibMemory(memory.size());
     std::memcpy(dib->pixels.get(), memory.data(), memory.size());
     return dib;
 }
