@@ -24,7 +24,7 @@ QColor ColorFromTable(std::uint32_t bbggrr) {
                   static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
-QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
+QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& picture) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -37,6 +37,13 @@ QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage
         painter.setBrush(ColorFromTable(f.markColor));
         for (const FaceBox& box : f.markBoxes) painter.drawEllipse(EllipseRect(box));
     }
+    return image;
+}
+
+QImage ComposeFaceOnGround(const FaceLayout& f, const QImage& ground) {
+    QImage image = ground.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
     painter.drawLine(P(f.centre), P(f.hourEnd));
     painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
@@ -48,4 +55,12 @@ QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage
         painter.drawEllipse(EllipseRect(f.centreDisc));
     }
     return image;
+}
+
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
+    return ComposeFaceOnGround(f, ComposeFaceGround(f, width, height, picture));
+}
+
+FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height) {
+    return {width, height, f.drawMarks, f.markColor, f.markBoxes};
 }

@@ -13,3 +13,19 @@ QColor ColorFromTable(std::uint32_t bbggrr);
 // (a null picture: the marks and hands go on white). The picture is the DIB
 // already turned into a QImage, which the window keeps while it is loaded.
 QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const QImage& picture);
+
+// The same face in two steps. The ground (white, picture, marks) does not
+// change from second to second, so a window keeps it and draws only the
+// hands and disc over a copy each tick; the pixels are those of one pass.
+QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& picture);
+QImage ComposeFaceOnGround(const FaceLayout& layout, const QImage& ground);
+
+// What the ground depends on besides the picture.
+struct FaceGroundKey {
+    int width = 0, height = 0;
+    bool drawMarks = false;
+    std::uint32_t markColor = 0;
+    std::array<FaceBox, kMarkCount> markBoxes{};
+    friend bool operator==(const FaceGroundKey&, const FaceGroundKey&) = default;
+};
+FaceGroundKey GroundKeyOf(const FaceLayout& layout, int width, int height);

@@ -219,6 +219,7 @@ void TForm1::FreeImage() {
     // A new section may come at the same address.
     picture_ = QImage();
     pictureOf_ = nullptr;
+    ground_ = QImage();
 }
 
 void TForm1::FormDestroy() {
@@ -251,8 +252,14 @@ void TForm1::ComposeFace() {
     if (BmpHandle != pictureOf_) {
         picture_ = DibToQImage(BmpHandle);
         pictureOf_ = BmpHandle;
+        ground_ = QImage();
     }
-    frame_ = ComposeFaceImage(layout, width(), height(), picture_);
+    const FaceGroundKey key = GroundKeyOf(layout, width(), height());
+    if (ground_.isNull() || key != groundKey_) {
+        ground_ = ComposeFaceGround(layout, width(), height(), picture_);
+        groundKey_ = key;
+    }
+    frame_ = ComposeFaceOnGround(layout, ground_);
 }
 
 void TForm1::FormPaint() {

@@ -4,6 +4,7 @@
 
 #include "app/ClockSettings.h"
 #include "app/FaceGeometry.h"
+#include "app/FacePainter.h"
 #include "platform/gdi.h"
 
 #include <QImage>
@@ -103,6 +104,8 @@ private:
     QActionGroup* placeGroup_ = nullptr;
     QImage picture_;               // the loaded DIB as an image, made at the first paint
     HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
+    QImage ground_;                // white, picture and marks: redrawn only when they change
+    FaceGroundKey groundKey_;
     QImage frame_;
     QImage shown_;
     QRect lastPresented_;

@@ -4,6 +4,7 @@
 
 #include "bmp_builder.h"
 #include "platform/inifile.h"
+#include "platform/qt/dib_image.h"
 
 #include <QBitmap>
 #include <QTimer>
@@ -263,6 +264,35 @@ TEST_F(ClockTest, OnePixelPictureTicks) {
     TForm1& f = Start(IniFor(OneColourPicture(dir, 1, 1), "TRNS=1\n"));
     f.Timer1Timer();
     EXPECT_EQ(f.ComposedFace().size(), QSize(1, 1));
+}
+
+// The window keeps the ground of the face between ticks: after changes of
+// time, marks, colours and picture, each frame is still the face that one
+// pass over a fresh image draws.
+TEST_F(ClockTest, EveryFrameIsTheFaceOfOnePass) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"), {10, 8, 30});
+    auto expectOnePassFace = [&](const char* after) {
+        f.FormPaint();
+        const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), time_);
+        const QImage expected = ComposeFaceImage(layout, f.width(), f.height(), DibToQImage(f.BmpHandle));
+        EXPECT_EQ(f.ComposedFace(), expected) << "after " << after;
+    };
+    expectOnePassFace("the first tick");
+    time_ = {10, 8, 31};
+    expectOnePassFace("a second");
+    f.MK_SIZE = 5;
+    expectOnePassFace("a new mark size");
+    f.MK_COLOR = 3;
+    f.MK_LENGTH = 40;
+    expectOnePassFace("a new mark colour and place");
+    f.MK_SIZE = 0;
+    expectOnePassFace("marks turned off");
+    f.FreeImage();
+    expectOnePassFace("the picture released");
+    f.FileName = Dial("shaded-24bit.bmp");
+    ASSERT_EQ(f.LoadImage(), 0);
+    expectOnePassFace("another picture");
 }
 
 // Only what changed since the last frame goes to the screen.
