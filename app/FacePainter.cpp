@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace {
 
 // The box excludes its right and bottom edge, as the platform's ellipse
@@ -16,6 +18,14 @@ QPen SolidPen(std::uint32_t color, int width) {
 }
 
 QPoint P(FacePoint p) { return {p.x, p.y}; }
+
+// A line of this width with round ends stays within width / 2 of its
+// segment; two pixels more on each side cover how the rasterizer rounds.
+QRect LineBox(FacePoint a, FacePoint b, int width) {
+    const int reach = width / 2 + 2;
+    return QRect(QPoint(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach),
+                 QPoint(std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach));
+}
 
 }  // namespace
 
@@ -40,20 +50,31 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
     return image;
 }
 
-QImage ComposeFaceOnGround(const FaceLayout& f, const QImage& ground) {
-    QImage image = ground.copy();
+QRect DrawFaceHands(QImage& image, const FaceLayout& f) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    QRect box;
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
     painter.drawLine(P(f.centre), P(f.hourEnd));
+    box |= LineBox(f.centre, f.hourEnd, kHourPenWidth);
     painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
     painter.drawLine(P(f.centre), P(f.minuteEnd));
+    box |= LineBox(f.centre, f.minuteEnd, kMinutePenWidth);
     if (f.drawSecondHand) {
         painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
         painter.drawLine(P(f.centre), P(f.secondEnd));
+        box |= LineBox(f.centre, f.secondEnd, kSecondPenWidth);
         painter.setBrush(ColorFromTable(f.secondColor));
-        painter.drawEllipse(EllipseRect(f.centreDisc));
+        const QRect disc = EllipseRect(f.centreDisc);
+        painter.drawEllipse(disc);
+        box |= disc.normalized().adjusted(-2, -2, 2, 2);
     }
+    return box & image.rect();
+}
+
+QImage ComposeFaceOnGround(const FaceLayout& f, const QImage& ground) {
+    QImage image = ground.copy();
+    DrawFaceHands(image, f);
     return image;
 }
 

@@ -20,6 +20,10 @@ QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const Q
 QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& picture);
 QImage ComposeFaceOnGround(const FaceLayout& layout, const QImage& ground);
 
+// Draws the hands and disc onto image, which holds the ground under them, and
+// returns a box, within the image, that holds every pixel they may cover.
+QRect DrawFaceHands(QImage& image, const FaceLayout& layout);
+
 // What the ground depends on besides the picture.
 struct FaceGroundKey {
     int width = 0, height = 0;

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 TForm1* Form1 = nullptr;
@@ -38,17 +39,18 @@ FaceTime LocalTimeNow() {
 }
 
 // The bounding box of the pixels that differ between two frames of one size.
-QRect ChangedRect(const QImage& before, const QImage& after) {
+// The box of the pixels that differ, looked for within `within` only.
+QRect ChangedRect(const QImage& before, const QImage& after, const QRect& within) {
     if (before.size() != after.size() || before.format() != after.format()) return after.rect();
-    const int width = after.width();
-    int top = -1, bottom = -1, left = width, right = -1;
-    for (int y = 0; y < after.height(); ++y) {
+    const QRect area = within & after.rect();
+    int top = -1, bottom = -1, left = area.right() + 1, right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        int x0 = 0;
-        while (x0 < width && a[x0] == b[x0]) ++x0;
-        if (x0 == width) continue;
-        int x1 = width - 1;
+        int x0 = area.left();
+        while (x0 <= area.right() && a[x0] == b[x0]) ++x0;
+        if (x0 > area.right()) continue;
+        int x1 = area.right();
         while (a[x1] == b[x1]) --x1;
         if (top < 0) top = y;
         bottom = y;
@@ -57,6 +59,15 @@ QRect ChangedRect(const QImage& before, const QImage& after) {
     }
     if (top < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Copies the pixels of rect from one image into another of the same size and format.
+void CopyPixels(QImage& to, const QImage& from, const QRect& rect) {
+    const QRect area = rect & to.rect() & from.rect();
+    if (area.isEmpty()) return;
+    const int bytes = area.width() * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4, bytes);
 }
 
 // One line per showing, read by the desktop tests: the captions in order,
@@ -258,30 +269,50 @@ void TForm1::ComposeFace() {
     if (ground_.isNull() || key != groundKey_) {
         ground_ = ComposeFaceGround(layout, width(), height(), picture_);
         groundKey_ = key;
+        frame_ = QImage();
     }
-    frame_ = ComposeFaceOnGround(layout, ground_);
+    if (frame_.isNull()) {
+        frame_ = ground_.copy();
+        pending_ = frame_.rect();
+    } else {
+        CopyPixels(frame_, ground_, handsBox_);
+        pending_ |= handsBox_;
+    }
+    handsBox_ = DrawFaceHands(frame_, layout);
+    pending_ |= handsBox_;
 }
 
 void TForm1::FormPaint() {
     ComposeFace();
     // The face is composed whole; only what changed since the last frame is
     // sent to the screen.
-    const QRect changed = ChangedRect(shown_, frame_);
+    const QRect changed = ChangedRect(shown_, frame_, pending_);
     lastPresented_ = changed;
-    if (changed.isEmpty() || !isVisible()) {
-        if (!isVisible()) shown_ = QImage();
+    if (!isVisible()) {
+        shown_ = QImage();
         return;
     }
-    composedForTick_ = true;
-    repaint(changed);
-    composedForTick_ = false;
+    const int paintsBefore = paints_;
+    if (!changed.isEmpty()) {
+        composedForTick_ = true;
+        repaint(changed);
+        composedForTick_ = false;
+    }
+    // Everything that differed lay in changed, which is on the screen now,
+    // unless the window system took no paint.
+    if (shown_.size() == frame_.size() && (changed.isEmpty() || paints_ != paintsBefore)) pending_ = QRect();
 }
 
 void TForm1::paintEvent(QPaintEvent* event) {
     if (!composedForTick_) ComposeFace();
+    ++paints_;
     QPainter painter(this);
     for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), frame_, r);
-    shown_ = frame_;
+    if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
+        for (const QRect& r : event->region()) CopyPixels(shown_, frame_, r);
+    } else if (event->region().contains(frame_.rect())) {
+        shown_ = frame_.copy();
+    }
 }
 
 void TForm1::RepaintNow() {

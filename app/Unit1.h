@@ -106,8 +106,14 @@ private:
     HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
     QImage ground_;                // white, picture and marks: redrawn only when they change
     FaceGroundKey groundKey_;
+    // The face is kept between ticks: each tick puts the ground back under
+    // the last hands and draws the new ones. What differs from the screen can
+    // only lie in pending_ (the hands drawn since the last full present).
     QImage frame_;
-    QImage shown_;
+    QRect handsBox_;
+    QRect pending_;
+    QImage shown_;  // what the screen shows; null when that is not known
+    int paints_ = 0;
     QRect lastPresented_;
     bool composedForTick_ = false;
     bool shownOnce_ = false;

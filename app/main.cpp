@@ -41,6 +41,11 @@ void CloseOnTerminationSignals(QWidget& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A tick sends a few thousand pixels. Through shared memory, Qt's X11
+    // backend waits for the server to release the segment before each paint,
+    // a round trip and two thread switches a second that cost more than the
+    // plain request. The user's own setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     VelmorinApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmorin"));
     QApplication::setWindowIcon(ApplicationIcon());

@@ -7,6 +7,7 @@
 #include "platform/qt/dib_image.h"
 
 #include <QBitmap>
+#include <QBackingStore>
 #include <QTimer>
 
 #include <filesystem>
@@ -293,6 +294,25 @@ TEST_F(ClockTest, EveryFrameIsTheFaceOfOnePass) {
     f.FileName = Dial("shaded-24bit.bmp");
     ASSERT_EQ(f.LoadImage(), 0);
     expectOnePassFace("another picture");
+}
+
+// What reaches the screen: after each tick the window's backing store holds
+// the face just composed, also when part of the window was repainted after
+// the second turned and before the tick came.
+TEST_F(ClockTest, ScreenHoldsTheFaceAfterEveryTick) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"), {10, 8, 30});
+    ASSERT_TRUE(f.isVisible());
+    auto* screen = dynamic_cast<QImage*>(f.backingStore()->paintDevice());
+    ASSERT_NE(screen, nullptr) << "the offscreen backing store paints into an image";
+    f.FormPaint();
+    for (int step = 0; step < 40; ++step) {
+        time_ = {10 + step / 9, (8 + step * 5) % 60, (31 + step * 7) % 60};
+        if (step % 3 == 0) f.repaint(QRect(0, 0, f.width() / 2, f.height() / 3));
+        f.FormPaint();
+        const QImage shown = screen->copy(f.rect()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, f.ComposedFace()) << "step " << step;
+    }
 }
 
 // Only what changed since the last frame goes to the screen.
