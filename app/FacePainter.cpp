@@ -50,10 +50,10 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
     return image;
 }
 
-QRect DrawFaceHands(QImage& image, const FaceLayout& f) {
+QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QRect box;
+    QRegion box;
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
     painter.drawLine(P(f.centre), P(f.hourEnd));
     box |= LineBox(f.centre, f.hourEnd, kHourPenWidth);

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 
 QColor ColorFromTable(std::uint32_t bbggrr);
 
@@ -21,8 +22,9 @@ QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const 
 QImage ComposeFaceOnGround(const FaceLayout& layout, const QImage& ground);
 
 // Draws the hands and disc onto image, which holds the ground under them, and
-// returns a box, within the image, that holds every pixel they may cover.
-QRect DrawFaceHands(QImage& image, const FaceLayout& layout);
+// returns boxes, within the image, that hold every pixel they may cover: one
+// box per hand and the disc's, far smaller together than their bounding box.
+QRegion DrawFaceHands(QImage& image, const FaceLayout& layout);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {

@@ -40,34 +40,41 @@ FaceTime LocalTimeNow() {
 
 // The bounding box of the pixels that differ between two frames of one size.
 // The box of the pixels that differ, looked for within `within` only.
-QRect ChangedRect(const QImage& before, const QImage& after, const QRect& within) {
+QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& within) {
     if (before.size() != after.size() || before.format() != after.format()) return after.rect();
-    const QRect area = within & after.rect();
-    int top = -1, bottom = -1, left = area.right() + 1, right = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        int x0 = area.left();
-        while (x0 <= area.right() && a[x0] == b[x0]) ++x0;
-        if (x0 > area.right()) continue;
-        int x1 = area.right();
-        while (a[x1] == b[x1]) --x1;
-        if (top < 0) top = y;
-        bottom = y;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
+    QRect changed;
+    for (const QRect& r : within) {
+        const QRect area = r & after.rect();
+        if (area.isEmpty()) continue;
+        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+        int top = -1, bottom = -1, left = area.right() + 1, right = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+            if (std::memcmp(a + area.left(), b + area.left(), rowBytes) == 0) continue;
+            int x0 = area.left();
+            while (a[x0] == b[x0]) ++x0;
+            int x1 = area.right();
+            while (a[x1] == b[x1]) --x1;
+            if (top < 0) top = y;
+            bottom = y;
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+        }
+        if (top >= 0) changed |= QRect(QPoint(left, top), QPoint(right, bottom));
     }
-    if (top < 0) return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return changed;
 }
 
-// Copies the pixels of rect from one image into another of the same size and format.
-void CopyPixels(QImage& to, const QImage& from, const QRect& rect) {
-    const QRect area = rect & to.rect() & from.rect();
-    if (area.isEmpty()) return;
-    const int bytes = area.width() * 4;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4, bytes);
+// Copies the pixels of a region from one image into another of the same size and format.
+void CopyPixels(QImage& to, const QImage& from, const QRegion& region) {
+    for (const QRect& r : region) {
+        const QRect area = r & to.rect() & from.rect();
+        if (area.isEmpty()) continue;
+        const std::size_t bytes = static_cast<std::size_t>(area.width()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4, bytes);
+    }
 }
 
 // One line per showing, read by the desktop tests: the captions in order,
@@ -273,7 +280,7 @@ void TForm1::ComposeFace() {
     }
     if (frame_.isNull()) {
         frame_ = ground_.copy();
-        pending_ = frame_.rect();
+        pending_ = QRegion(frame_.rect());
     } else {
         CopyPixels(frame_, ground_, handsBox_);
         pending_ |= handsBox_;
@@ -300,7 +307,7 @@ void TForm1::FormPaint() {
     }
     // Everything that differed lay in changed, which is on the screen now,
     // unless the window system took no paint.
-    if (shown_.size() == frame_.size() && (changed.isEmpty() || paints_ != paintsBefore)) pending_ = QRect();
+    if (shown_.size() == frame_.size() && (changed.isEmpty() || paints_ != paintsBefore)) pending_ = QRegion();
 }
 
 void TForm1::paintEvent(QPaintEvent* event) {
@@ -309,7 +316,7 @@ void TForm1::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), frame_, r);
     if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
-        for (const QRect& r : event->region()) CopyPixels(shown_, frame_, r);
+        CopyPixels(shown_, frame_, event->region());
     } else if (event->region().contains(frame_.rect())) {
         shown_ = frame_.copy();
     }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -110,8 +111,8 @@ private:
     // the last hands and draws the new ones. What differs from the screen can
     // only lie in pending_ (the hands drawn since the last full present).
     QImage frame_;
-    QRect handsBox_;
-    QRect pending_;
+    QRegion handsBox_;
+    QRegion pending_;
     QImage shown_;  // what the screen shows; null when that is not known
     int paints_ = 0;
     QRect lastPresented_;

@@ -37,14 +37,20 @@ measure() {
   app0=$(cpu_ns "$pid"); x0=$(cpu_ns "$XSESSION_XVFB_PID")
   sleep "$seconds"
   local app1 x1 peak
+  if ! kill -0 "$pid" 2>/dev/null; then
+    printf "%-14s exited before the end of the measurement\n" "$name"
+    xsession_stop
+    return 0
+  fi
   app1=$(cpu_ns "$pid"); x1=$(cpu_ns "$XSESSION_XVFB_PID"); peak=$(peak_kib "$pid")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   xsession_stop
   awk -v n="$name" -v a=$((app1 - app0)) -v x=$((x1 - x0)) -v s="$seconds" -v p="$peak" \
-    'BEGIN { printf "%-14s %10.1f %12.1f %10.1f\n", n, a / 1e6 * 60 / s, x / 1e6 * 60 / s, p / 1024 }'
+    'BEGIN { printf "%-14s %10.1f %12.1f %10.1f %10.1f\n", n, a / 1e6 * 60 / s, x / 1e6 * 60 / s,
+             (a + x) / 1e6 * 60 / s, p / 1024 }'
 }
 
-printf "%-14s %10s %12s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "peak MiB"
+printf "%-14s %10s %12s %10s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "together" "peak MiB"
 measure velmorin ./velmorin &
 measure xclock xclock -analog -update 1 -geometry ${side}x${side} &
 measure qt-floor "$PWD/$build/bench/velmorin-empty-widget" $side &
