@@ -296,7 +296,8 @@ void TForm1::FormPaint() {
     const QRect changed = ChangedRect(shown_, frame_, pending_);
     lastPresented_ = changed;
     if (!isVisible()) {
-        shown_ = QImage();
+        shown_ = QImage();  // the next showing sends the whole face
+        pending_ = QRegion(frame_.rect());
         return;
     }
     const int paintsBefore = paints_;
