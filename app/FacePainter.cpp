@@ -72,14 +72,10 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
     return box & image.rect();
 }
 
-QImage ComposeFaceOnGround(const FaceLayout& f, const QImage& ground) {
-    QImage image = ground.copy();
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
+    QImage image = ComposeFaceGround(f, width, height, picture);
     DrawFaceHands(image, f);
     return image;
-}
-
-QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
-    return ComposeFaceOnGround(f, ComposeFaceGround(f, width, height, picture));
 }
 
 FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height) {

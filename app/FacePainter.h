@@ -15,11 +15,10 @@ QColor ColorFromTable(std::uint32_t bbggrr);
 // already turned into a QImage, which the window keeps while it is loaded.
 QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const QImage& picture);
 
-// The same face in two steps. The ground (white, picture, marks) does not
-// change from second to second, so a window keeps it and draws only the
-// hands and disc over a copy each tick; the pixels are those of one pass.
+// The same face in two steps, with the pixels of one pass. The ground
+// (white, picture, marks) does not change from second to second, so a window
+// keeps it and each tick draws only the hands and disc over it.
 QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& picture);
-QImage ComposeFaceOnGround(const FaceLayout& layout, const QImage& ground);
 
 // Draws the hands and disc onto image, which holds the ground under them, and
 // returns boxes, within the image, that hold every pixel they may cover: one

@@ -38,8 +38,8 @@ FaceTime LocalTimeNow() {
     return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-// The bounding box of the pixels that differ between two frames of one size.
-// The box of the pixels that differ, looked for within `within` only.
+// The bounding box of the pixels that differ between two frames, looked for
+// within `within` only; the whole frame when their sizes differ.
 QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& within) {
     if (before.size() != after.size() || before.format() != after.format()) return after.rect();
     QRect changed;
@@ -282,11 +282,11 @@ void TForm1::ComposeFace() {
         frame_ = ground_.copy();
         pending_ = QRegion(frame_.rect());
     } else {
-        CopyPixels(frame_, ground_, handsBox_);
-        pending_ |= handsBox_;
+        CopyPixels(frame_, ground_, handsArea_);
+        pending_ |= handsArea_;
     }
-    handsBox_ = DrawFaceHands(frame_, layout);
-    pending_ |= handsBox_;
+    handsArea_ = DrawFaceHands(frame_, layout);
+    pending_ |= handsArea_;
 }
 
 void TForm1::FormPaint() {

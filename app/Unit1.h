@@ -111,7 +111,7 @@ private:
     // the last hands and draws the new ones. What differs from the screen can
     // only lie in pending_ (the hands drawn since the last full present).
     QImage frame_;
-    QRegion handsBox_;
+    QRegion handsArea_;
     QRegion pending_;
     QImage shown_;  // what the screen shows; null when that is not known
     int paints_ = 0;

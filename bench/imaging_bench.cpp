@@ -2,8 +2,9 @@
 // one run: the BI_RGB read against a plain read-and-copy of the file, the RLE
 // decoders against Qt's BMP loader and against the least that decoding into a
 // buffer and copying it costs, and the region builder against QRegion made
-// from a mask bitmap of the picture, with and without making the mask. The program draws its own pictures into a
-// temporary folder at start, and prints the ratios in a summary at the end.
+// from a mask bitmap of the picture, with and without making the mask. The
+// program draws its own pictures into a temporary folder at start, and prints
+// the ratios in a summary at the end.
 #include "bmp_builder.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
@@ -298,27 +299,19 @@ void ReadWithReader(benchmark::State& state, const fs::path& path) {
                             static_cast<std::int64_t>(fs::file_size(path)));
 }
 
-// Memory from the allocator the reader's DIB sections use, so that floors
-// and reader pay the same for fresh pages.
-struct Block {
-    explicit Block(std::size_t size, bool zeroed = false) : data(platform::AllocateBlock(size, zeroed)) {}
-    ~Block() { platform::FreeBlock(data); }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    unsigned char* data;
-};
-
 // The floor for an uncompressed read: the whole file into memory, then the
 // pixel array copied once into a buffer of its own.
 void ReadAndCopyFloor(benchmark::State& state, const fs::path& path) {
     const std::size_t size = fs::file_size(path);
     const std::size_t pixelsAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     for (auto _ : state) {
-        const Block file(size);
+        // The allocator of the reader's DIB sections, so that floor and
+        // reader pay the same for fresh pages.
+        const platform::FixedBlock file = platform::FixedBlock::Allocate(size);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         std::size_t got = 0;
         while (fd >= 0 && got < size) {
-            const ssize_t n = ::read(fd, file.data + got, size - got);
+            const ssize_t n = ::read(fd, file.data() + got, size - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -327,9 +320,9 @@ void ReadAndCopyFloor(benchmark::State& state, const fs::path& path) {
             state.SkipWithError("cannot read the file");
             break;
         }
-        const Block pixels(size - pixelsAt, true);
-        std::memcpy(pixels.data, file.data + pixelsAt, size - pixelsAt);
-        benchmark::DoNotOptimize(pixels.data);
+        const platform::FixedBlock pixels = platform::FixedBlock::AllocateZeroed(size - pixelsAt);
+        std::memcpy(pixels.data(), file.data() + pixelsAt, size - pixelsAt);
+        benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -342,11 +335,11 @@ void ReadAndCopyFloor(benchmark::State& state, const fs::path& path) {
 // left out, so this is less than any such reader can take.
 void DecodeBufferAndCopyFloor(benchmark::State& state, std::size_t imageSize) {
     for (auto _ : state) {
-        const Block image(imageSize, true);
-        std::memset(image.data, 0x5A, imageSize);
-        const Block pixels(imageSize, true);
-        std::memcpy(pixels.data, image.data, imageSize);
-        benchmark::DoNotOptimize(pixels.data);
+        const platform::FixedBlock image = platform::FixedBlock::AllocateZeroed(imageSize);
+        std::memset(image.data(), 0x5A, imageSize);
+        const platform::FixedBlock pixels = platform::FixedBlock::AllocateZeroed(imageSize);
+        std::memcpy(pixels.data(), image.data(), imageSize);
+        benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
 }
@@ -378,10 +371,12 @@ long long QRegionArea(const QRegion& region) {
     return area;
 }
 
-QBitmap MaskOf(const fs::path& path) {
-    const QImage image(QString::fromStdString(path.string()), "BMP");
-    // QRegion(QBitmap) keeps the color1 pixels, which QBitmap::fromImage makes
-    // of the mask's 0 bits: so the ground is masked in, to keep everything else.
+QImage LoadWithQt(const fs::path& path) { return QImage(QString::fromStdString(path.string()), "BMP"); }
+
+// The mask of everything but the top-left pixel's colour. QRegion(QBitmap)
+// keeps the color1 pixels, which QBitmap::fromImage makes of the mask's 0
+// bits: so the ground is masked in, to keep everything else.
+QBitmap MaskOf(const QImage& image) {
     return QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor));
 }
 
@@ -397,7 +392,7 @@ void RegionWithBuilder(benchmark::State& state, const fs::path& path) {
         // The same picture through Qt must give the same pixels, or the race is unfair.
         const platform::GdiPtr<RegionData> region(
             CreateRegionFromDib(picture.info, picture.bits, transparent));
-        if (!region || RegionArea(region.get()) != QRegionArea(QRegion(MaskOf(path)))) {
+        if (!region || RegionArea(region.get()) != QRegionArea(QRegion(MaskOf(LoadWithQt(path))))) {
             state.SkipWithError("the region and Qt's region cover different pixels");
             return;
         }
@@ -412,7 +407,7 @@ void RegionWithBuilder(benchmark::State& state, const fs::path& path) {
 }
 
 void RegionWithQt(benchmark::State& state, const fs::path& path) {
-    const QBitmap mask = MaskOf(path);
+    const QBitmap mask = MaskOf(LoadWithQt(path));
     int rects = 0;
     for (auto _ : state) {
         const QRegion region(mask);
@@ -425,10 +420,10 @@ void RegionWithQt(benchmark::State& state, const fs::path& path) {
 // Qt's whole way from a picture to its region, as the builder's: the mask of
 // the ground colour, the bitmap, the region. The picture is already in memory.
 void RegionWithQtFromPicture(benchmark::State& state, const fs::path& path) {
-    const QImage image(QString::fromStdString(path.string()), "BMP");
+    const QImage image = LoadWithQt(path);
     int rects = 0;
     for (auto _ : state) {
-        const QRegion region(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
+        const QRegion region(MaskOf(image));
         rects = region.rectCount();
         benchmark::DoNotOptimize(region.begin());
     }

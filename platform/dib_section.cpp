@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
-#include <new>
 
 namespace {
 std::atomic<int> creationFailuresToInject{0};

@@ -16,9 +16,6 @@ struct GdiObject {
     virtual ~GdiObject();
 };
 
-// A device-independent bitmap: its header (always BI_RGB), its colour table
-// and its pixel memory, rows of DibRowSize bytes, bottom-up for a positive
-// height and top-down for a negative one.
 // Zeroed pixel memory from the fixed-block allocator: a whole picture's worth
 // comes mapped from the kernel, with no pass over memory to clear it.
 struct DibMemoryFree {
@@ -27,6 +24,9 @@ struct DibMemoryFree {
 using DibMemory = std::unique_ptr<BYTE[], DibMemoryFree>;
 DibMemory AllocateDibMemory(std::size_t size);  // zeroed; null when it cannot be had
 
+// A device-independent bitmap: its header (always BI_RGB), its colour table
+// and its pixel memory, rows of DibRowSize bytes, bottom-up for a positive
+// height and top-down for a negative one.
 struct DibSection final : GdiObject {
     BITMAPINFOHEADER header{};
     std::vector<RGBQUAD> colors;  // 2, 16 or 256 entries for 1, 4, 8 bits; else empty

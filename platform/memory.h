@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// The allocator behind fixed blocks and DIB section memory. Blocks of a few
-// MiB and more (whole pictures) are mapped from the kernel, aligned for huge
+// The allocator behind fixed blocks and DIB section memory. Blocks of 8 MiB
+// and more (whole pictures) are mapped from the kernel, aligned for huge
 // pages: they come zeroed, fault in 2 MiB at a time, and go back to the
 // system when freed instead of growing the heap and having it trimmed and
 // faulted in again at the next picture. Smaller blocks come from the heap.
