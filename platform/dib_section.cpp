@@ -1,21 +1,13 @@
 #include "platform/gdi.h"
 
+#include "platform/fault_injector.h"
 #include "platform/memory.h"
 
-#include <atomic>
 #include <cstdint>
 #include <limits>
 
 namespace {
-std::atomic<int> creationFailuresToInject{0};
-
-bool ConsumeInjectedFailure() {
-    int left = creationFailuresToInject.load();
-    while (left > 0) {
-        if (creationFailuresToInject.compare_exchange_weak(left, left - 1)) return true;
-    }
-    return false;
-}
+constinit platform::FaultInjector gdiCreationFaults;
 
 bool IsDibBitCount(unsigned bitCount) {
     switch (bitCount) {
@@ -28,7 +20,7 @@ constexpr std::size_t kMaxPaletteEntries = 256;
 }  // namespace
 
 namespace platform {
-void FailNextGdiCreations(int count) { creationFailuresToInject.store(count < 0 ? 0 : count); }
+void FailNextGdiCreations(int count) { gdiCreationFaults.FailNext(count); }
 }  // namespace platform
 
 std::size_t DibRowSize(long long width, unsigned bitCount) {
@@ -52,7 +44,7 @@ const BYTE* DibSection::row(int fromTop) const {
 }
 
 HBITMAP CreateDIBSection(const BITMAPINFO* info, unsigned usage, void** bits) {
-    if (ConsumeInjectedFailure()) return nullptr;
+    if (gdiCreationFaults.Consume()) return nullptr;
     if (info == nullptr || usage != DIB_RGB_COLORS) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     if (header.biCompression != BI_RGB || !IsDibBitCount(header.biBitCount)) return nullptr;
@@ -91,7 +83,7 @@ HBITMAP CreateDIBSection(const BITMAPINFO* info, unsigned usage, void** bits) {
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-    if (ConsumeInjectedFailure()) return nullptr;
+    if (gdiCreationFaults.Consume()) return nullptr;
     if (palette == nullptr || palette->palNumEntries == 0 ||
         palette->palNumEntries > kMaxPaletteEntries) {
         return nullptr;

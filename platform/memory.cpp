@@ -1,22 +1,15 @@
 #include "platform/memory.h"
 
+#include "platform/fault_injector.h"
+
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
 namespace platform {
 namespace {
-std::atomic<int> failuresToInject{0};
-
-bool ConsumeInjectedFailure() {
-    int left = failuresToInject.load();
-    while (left > 0) {
-        if (failuresToInject.compare_exchange_weak(left, left - 1)) return true;
-    }
-    return false;
-}
+constinit FaultInjector fixedAllocationFaults;
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kMapFrom = 4 * kHugePage;  // smaller blocks stay on the heap
@@ -72,7 +65,7 @@ void FixedBlock::Free::operator()(unsigned char* p) const { FreeBlock(p); }
 
 FixedBlock FixedBlock::Make(std::size_t size, bool zeroed) {
     FixedBlock block;
-    if (ConsumeInjectedFailure()) return block;
+    if (fixedAllocationFaults.Consume()) return block;
     block.data_.reset(AllocateBlock(size, zeroed));
     if (block.data_) block.size_ = size;
     return block;
@@ -84,6 +77,6 @@ FixedBlock FixedBlock::AllocateZeroed(std::size_t size) { return Make(size, true
 
 void FreeFixedBlock(unsigned char* block) { FreeBlock(block); }
 
-void FailNextFixedAllocations(int count) { failuresToInject.store(count < 0 ? 0 : count); }
+void FailNextFixedAllocations(int count) { fixedAllocationFaults.FailNext(count); }
 
 }  // namespace platform
