@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette) != kBmpOk) return 0;
 
     const int width = info->bmiHeader.biWidth;
-    const int height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    const int height = static_cast<int>(BmpRowCount(info->bmiHeader));  // a DIB section's, within int
     // The corners and just outside them.
     for (int y : {-1, 0, height - 1, height})
         for (int x : {-1, 0, width - 1, width}) (void)GetDibPixel(info, bits, x, y);

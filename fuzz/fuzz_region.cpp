@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BITMAPINFOHEADER& h = info.bmiHeader;
     // Large pictures only make the run slow; their arithmetic is the same.
     if (h.biSizeImage > (std::size_t{4} << 20)) return 0;
-    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    const long long rows = BmpRowCount(h);
     if (static_cast<long long>(h.biWidth) * rows > (1 << 20) && h.biSizeImage >= (1u << 20)) return 0;
 
     std::vector<std::uint8_t> bits(h.biSizeImage);

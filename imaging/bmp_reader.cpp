@@ -32,16 +32,10 @@ struct PixelFormat {
 };
 
 std::optional<PixelFormat> FormatOf(WORD bitCount) {
-    switch (bitCount) {
-    case 1: case 4: case 8: {
-        const std::size_t colors = std::size_t{1} << bitCount;
-        return PixelFormat{colors, sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD)};
-    }
-    case 16: case 24: case 32:
-        return PixelFormat{0, sizeof(BITMAPINFO)};
-    default:
-        return std::nullopt;
-    }
+    if (!IsBmpBitCount(bitCount)) return std::nullopt;
+    if (bitCount > 8) return PixelFormat{0, sizeof(BITMAPINFO)};
+    const std::size_t colors = std::size_t{1} << bitCount;
+    return PixelFormat{colors, sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD)};
 }
 
 // The Windows info header and its later extensions (V2, V3, V4, V5). All of
@@ -64,8 +58,7 @@ std::uint64_t BytesAfter(std::uint64_t fileSize, std::uint64_t offset) {
 
 std::uint64_t ImageSize(const BITMAPINFOHEADER& header) {
     const std::uint64_t rowSize = DibRowSize(header.biWidth, header.biBitCount);
-    const std::uint64_t rows = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight)
-                                                   : static_cast<std::int64_t>(header.biHeight);
+    const auto rows = static_cast<std::uint64_t>(BmpRowCount(header));
     // A product that does not fit is far beyond what a DIB section takes, so
     // any value past the limit serves.
     if (rows != 0 && rowSize > std::numeric_limits<std::uint64_t>::max() / rows) {

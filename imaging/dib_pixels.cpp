@@ -32,11 +32,8 @@ struct DibLayout {
 std::optional<DibLayout> LayoutOf(const BITMAPINFO* info) {
     if (info == nullptr) return std::nullopt;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return std::nullopt;
-    }
-    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    if (!IsBmpBitCount(h.biBitCount)) return std::nullopt;
+    const std::int64_t rows = BmpRowCount(h);
     if (h.biWidth <= 0 || rows == 0 || rows > INT32_MAX) return std::nullopt;
     const std::size_t rowSize = DibRowSize(h.biWidth, h.biBitCount);
     if (rowSize == 0 || static_cast<unsigned long long>(rows) > h.biSizeImage / rowSize) return std::nullopt;

@@ -89,3 +89,19 @@ inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr unsigned DIB_RGB_COLORS = 0;
 inline constexpr BYTE PC_RESERVED = 0x01;
 inline constexpr WORD kPaletteVersion = 0x300;
+
+// The number of rows of a picture: the magnitude of biHeight, whose sign only
+// gives the row order (negative: top-down). 64-bit, so that the most negative
+// height, -2^31, has its 2^31 rows without overflow.
+constexpr std::int64_t BmpRowCount(const BITMAPINFOHEADER& header) {
+    return header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+}
+
+// The bit counts a picture can have: 1, 4 and 8 with a colour table, 16, 24
+// and 32 without one.
+constexpr bool IsBmpBitCount(unsigned bitCount) {
+    switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+    }
+}

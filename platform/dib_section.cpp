@@ -9,13 +9,6 @@
 namespace {
 constinit platform::FaultInjector gdiCreationFaults;
 
-bool IsDibBitCount(unsigned bitCount) {
-    switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
-    }
-}
-
 constexpr std::size_t kMaxPaletteEntries = 256;
 }  // namespace
 
@@ -47,13 +40,11 @@ HBITMAP CreateDIBSection(const BITMAPINFO* info, unsigned usage, void** bits) {
     if (gdiCreationFaults.Consume()) return nullptr;
     if (info == nullptr || usage != DIB_RGB_COLORS) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
-    if (header.biCompression != BI_RGB || !IsDibBitCount(header.biBitCount)) return nullptr;
+    if (header.biCompression != BI_RGB || !IsBmpBitCount(header.biBitCount)) return nullptr;
     if (header.biWidth <= 0 || header.biHeight == 0) return nullptr;
 
-    // 64-bit, so that the magnitude of the most negative height is exact.
     const long long width = header.biWidth;
-    const long long rows = header.biHeight < 0 ? -static_cast<long long>(header.biHeight)
-                                               : static_cast<long long>(header.biHeight);
+    const long long rows = BmpRowCount(header);
     if (width > kMaxDibSide || rows > kMaxDibSide) return nullptr;
     const std::size_t rowSize = DibRowSize(width, header.biBitCount);
     if (rowSize == 0 || rowSize > kMaxDibBytes / static_cast<std::size_t>(rows)) return nullptr;

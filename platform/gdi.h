@@ -35,7 +35,7 @@ struct DibSection final : GdiObject {
     DibMemory pixels;
 
     int width() const { return header.biWidth; }
-    int height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+    int height() const { return static_cast<int>(BmpRowCount(header)); }  // CreateDIBSection keeps it to kMaxDibSide
     bool topDown() const { return header.biHeight < 0; }
     const BYTE* row(int fromTop) const;  // a row by its place in the picture, 0 = top
 };

@@ -68,7 +68,7 @@ BmpBuilder MakeBmp(int width, int height, WORD bitCount) {
                                   static_cast<BYTE>(3 * i), static_cast<BYTE>(0x80 | i)});
         }
     }
-    const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
+    const auto rows = static_cast<std::size_t>(BmpRowCount(bmp.info));
     bmp.pixels.resize(RowBytes(width, bitCount) * rows);
     for (std::size_t i = 0; i < bmp.pixels.size(); ++i) bmp.pixels[i] = static_cast<BYTE>(i + 1);
     return bmp;
