@@ -14,6 +14,9 @@ packages=(
   xvfb openbox xdotool x11-utils x11-apps imagemagick
   # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
   fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
+  # the Debian package and its checks (tools/package_test.sh), a desktop colour
+  # behind the clock's outline on screenshots
+  dpkg-dev file lintian appstream desktop-file-utils man-db x11-xserver-utils
 )
 
 missing=()
