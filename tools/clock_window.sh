@@ -2,6 +2,7 @@
 # (tools/xsession.sh): find the clock's window and look at what it shows.
 #   clock_window_wait PID [SECONDS]          prints the id of PID's shown window
 #   clock_window_geometry WINDOW             prints X Y WIDTH HEIGHT on the screen
+#   clock_window_painted WINDOW              true once the window shows a picture
 #   clock_window_shot WINDOW FILE [MARGIN]   saves the window and MARGIN pixels
 #                                            around it, within the screen
 
@@ -49,4 +50,13 @@ clock_window_shot() {
     [ "$bottom" -gt "$sh" ] && bottom=$sh
     # -strip: no time stamps in the file, so the same picture gives the same bytes.
     import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage -strip "$file"
+}
+
+# True once the window shows a picture rather than one flat colour: Qt maps
+# the window before its first paint.
+clock_window_painted() {
+    local x y w h spread
+    read -r x y w h < <(clock_window_geometry "$1") || return 1
+    spread=$(import -window root -crop "${w}x$h+$x+$y" -format '%[fx:standard_deviation]' info: 2>/dev/null) || return 1
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'
 }
