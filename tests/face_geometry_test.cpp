@@ -84,6 +84,7 @@ TEST(FaceLayout, MarkCentresGoRoundTheDial) {
 
 struct CentreCase {
     int width, height, p0x, p0y;
+    const char* name;
     int halfWidth, halfHeight, radius, cx, cy;
 };
 
@@ -98,15 +99,17 @@ TEST_P(Centre, CentreAndRadiusFollowTheClientSize) {
     EXPECT_EQ(f.centre, (FacePoint{c.cx, c.cy})) << "centre at " << Str(f.centre);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, Centre,
-                         testing::Values(CentreCase{200, 200, 0, 0, 100, 100, 100, 100, 100},
-                                         CentreCase{255, 227, 0, 0, 127, 113, 113, 127, 113},
-                                         CentreCase{255, 227, 10, 0, 127, 113, 113, 139, 113},
-                                         CentreCase{255, 227, -100, 100, 127, 113, 113, 0, 226},
-                                         CentreCase{255, 227, 100, -100, 127, 113, 113, 254, 0},
-                                         // -63.5 truncates toward zero
-                                         CentreCase{255, 227, -150, 0, 127, 113, 113, -63, 113},
-                                         CentreCase{1, 1, 0, 0, 0, 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, Centre,
+    testing::Values(CentreCase{"SquareClientCentredInTheMiddle", 200, 200, 0, 0, 100, 100, 100, 100, 100},
+                    CentreCase{"OddSizeHalvesAndRadiusIsTheShorterHalf", 255, 227, 0, 0, 127, 113, 113, 127, 113},
+                    CentreCase{"OffsetIsAPercentOfTheHalfSize", 255, 227, 10, 0, 127, 113, 113, 139, 113},
+                    CentreCase{"FullOffsetLeftAndDownReachesTheEdges", 255, 227, -100, 100, 127, 113, 113, 0, 226},
+                    CentreCase{"FullOffsetRightAndUpReachesTheEdges", 255, 227, 100, -100, 127, 113, 113, 254, 0},
+                    // -63.5 truncates toward zero
+                    CentreCase{"OffsetPastTheEdgeTruncatesTowardZero", 255, 227, -150, 0, 127, 113, 113, -63, 113},
+                    CentreCase{"OnePixelClientHasNoRadius", 1, 1, 0, 0, 0, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaceLayout, NoMarksForSizeZeroOrLessAndNoSecondHandForLengthZeroOrLess) {
     for (int size : {0, -3}) EXPECT_FALSE(ComputeFaceLayout(Settings(50, 70, 70, 70, size), 200, 200, {}).drawMarks);

@@ -325,22 +325,44 @@ INSTANTIATE_TEST_SUITE_P(Rules, WriteStringCase, ::testing::ValuesIn(kWriteCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a string holds (short of a line break), it reads back the same.
-class StringRoundTrip : public IniTest, public ::testing::WithParamInterface<std::string> {};
+struct RoundTripCase {
+    const char* name;
+    std::string value;
+};
+
+class StringRoundTrip : public IniTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(StringRoundTrip, ReadsBackWhatWasWritten) {
     {
         TIniFile ini(ini_);
-        ini.WriteString("S", "K", GetParam());
+        ini.WriteString("S", "K", GetParam().value);
         ini.UpdateFile();
     }
     TIniFile ini(ini_);
-    EXPECT_EQ(ini.ReadString("S", "K", "DEF"), GetParam()) << "file: " << *FileBytes(ini_);
+    EXPECT_EQ(ini.ReadString("S", "K", "DEF"), GetParam().value) << "file: " << *FileBytes(ini_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StringRoundTrip,
-                         ::testing::Values("", "a", " a", "a ", "\t", "\"a\"", "'a'", "\"", "'", "\"a", "a\"",
-                                           "\"a'", "\"\"", "=x=", "; not a comment", "[x]", "a\tb",
-                                           "時計 の 絵.bmp", std::string(2047, 'z')));
+                         ::testing::Values(RoundTripCase{"Empty", ""},
+                                           RoundTripCase{"OneLetter", "a"},
+                                           RoundTripCase{"LeadingSpace", " a"},
+                                           RoundTripCase{"TrailingSpace", "a "},
+                                           RoundTripCase{"OnlyATab", "\t"},
+                                           RoundTripCase{"DoubleQuoted", "\"a\""},
+                                           RoundTripCase{"SingleQuoted", "'a'"},
+                                           RoundTripCase{"LoneDoubleQuote", "\""},
+                                           RoundTripCase{"LoneSingleQuote", "'"},
+                                           RoundTripCase{"OpeningDoubleQuoteOnly", "\"a"},
+                                           RoundTripCase{"ClosingDoubleQuoteOnly", "a\""},
+                                           RoundTripCase{"MismatchedQuotes", "\"a'"},
+                                           RoundTripCase{"EmptyDoubleQuotes", "\"\""},
+                                           RoundTripCase{"EqualsSigns", "=x="},
+                                           RoundTripCase{"SemicolonFirst", "; not a comment"},
+                                           RoundTripCase{"SectionBrackets", "[x]"},
+                                           RoundTripCase{"InnerTab", "a\tb"},
+                                           RoundTripCase{"NonAsciiWithSpaces", "時計 の 絵.bmp"},
+                                           RoundTripCase{"LongestValueThatIsKept", std::string(2047, 'z')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniTest, IntegersAndBoolsWrittenInTheirForms) {
     TIniFile ini(ini_);

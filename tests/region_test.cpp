@@ -259,6 +259,7 @@ TEST_P(RandomRegionTest, TallRectanglesInScanOrderCoverTheirPixels) {
     EXPECT_EQ(PixelsOf(region->rects), PixelsOf(pieces)) << "pieces: " << Describe(pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomRegionTest, testing::Range(1u, 301u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRegionTest, testing::Range(1u, 301u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace

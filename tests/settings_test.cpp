@@ -308,6 +308,7 @@ TEST_F(SettingsFile, FileNameWithLineBreakRaisesTheWriteErrorAndWritesNoKey) {
 // ---------------------------------------------------------------- the file's path
 
 struct PathCase {
+    const char* name;
     const char* exe;
     const char* ini;
 };
@@ -320,16 +321,18 @@ TEST_P(IniPath, ReplacesOrAddsTheExtension) {
     EXPECT_EQ(IniPathForExecutable(GetParam().exe), GetParam().ini);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, IniPath,
-                         ::testing::Values(PathCase{"/usr/bin/velmorin", "/usr/bin/velmorin.INI"},
-                                           PathCase{"/opt/velmorin/velmorin.exe", "/opt/velmorin/velmorin.INI"},
-                                           PathCase{"/opt/velmorin-1.2/velmorin", "/opt/velmorin-1.2/velmorin.INI"},
-                                           PathCase{"/a/clock.tar.bin", "/a/clock.tar.INI"},
-                                           PathCase{"/a/velmorin.ini", "/a/velmorin.INI"},
-                                           PathCase{"/a/velmorin.", "/a/velmorin.INI"},
-                                           PathCase{"/home/u/.velmorin", "/home/u/.velmorin.INI"},
-                                           PathCase{"/home/u/時計", "/home/u/時計.INI"},
-                                           PathCase{"velmorin", "velmorin.INI"},
-                                           PathCase{"./velmorin", "./velmorin.INI"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, IniPath,
+    ::testing::Values(PathCase{"NoExtensionGetsOne", "/usr/bin/velmorin", "/usr/bin/velmorin.INI"},
+                      PathCase{"ExtensionIsReplaced", "/opt/velmorin/velmorin.exe", "/opt/velmorin/velmorin.INI"},
+                      PathCase{"DotInAFolderIsNoExtension", "/opt/velmorin-1.2/velmorin", "/opt/velmorin-1.2/velmorin.INI"},
+                      PathCase{"OnlyTheLastExtensionIsReplaced", "/a/clock.tar.bin", "/a/clock.tar.INI"},
+                      PathCase{"LowerCaseIniBecomesUpperCase", "/a/velmorin.ini", "/a/velmorin.INI"},
+                      PathCase{"TrailingDotIsAnEmptyExtension", "/a/velmorin.", "/a/velmorin.INI"},
+                      PathCase{"LeadingDotIsNoExtension", "/home/u/.velmorin", "/home/u/.velmorin.INI"},
+                      PathCase{"NonAsciiNameKeepsItsBytes", "/home/u/時計", "/home/u/時計.INI"},
+                      PathCase{"NameWithoutFolder", "velmorin", "velmorin.INI"},
+                      PathCase{"RelativeFolderIsKept", "./velmorin", "./velmorin.INI"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

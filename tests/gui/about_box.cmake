@@ -13,7 +13,7 @@ foreach(variant stamped unstamped)
     VELMORIN_MAKE_ICON="$<TARGET_FILE:velmorin-make-icon>"
     VELMORIN_EXECUTABLE="$<TARGET_FILE:velmorin>")
   add_dependencies(${name} velmorin-make-icon velmorin)
-  gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
     ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
 velmorin_embed_version_block(test_about_box_stamped)

@@ -48,6 +48,7 @@ TEST_F(ClockTest, MenuHasItsItemsInOrder) {
 }
 
 struct PopupCase {
+    const char* name;
     int place;
     bool canMove;
     QAction* TForm1::*checked;
@@ -71,13 +72,15 @@ TEST_P(PopupTest, ShowsThePlaceThePermissionAndWhatMayBeOpened) {
     EXPECT_EQ(f.Place, c.place) << "showing the menu must not change the place";
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, PopupTest,
-                         ::testing::Values(PopupCase{0, true, &TForm1::mnuMove_Normal, true},
-                                           PopupCase{1, true, &TForm1::mnuMove_Top, false},
-                                           PopupCase{1, false, &TForm1::mnuMove_Top, false},
-                                           PopupCase{2, false, &TForm1::mnuMove_Bottom, true},
-                                           PopupCase{2, true, &TForm1::mnuMove_Bottom, true},
-                                           PopupCase{7, false, &TForm1::mnuMove_Normal, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Places, PopupTest,
+    ::testing::Values(PopupCase{"NormalWithDragging", 0, true, &TForm1::mnuMove_Normal, true},
+                      PopupCase{"OnTopWithDraggingGreysOutTheDialogs", 1, true, &TForm1::mnuMove_Top, false},
+                      PopupCase{"OnTopWithoutDraggingGreysOutTheDialogs", 1, false, &TForm1::mnuMove_Top, false},
+                      PopupCase{"AtTheBottomWithoutDragging", 2, false, &TForm1::mnuMove_Bottom, true},
+                      PopupCase{"AtTheBottomWithDragging", 2, true, &TForm1::mnuMove_Bottom, true},
+                      PopupCase{"UnknownPlaceShowsNormal", 7, false, &TForm1::mnuMove_Normal, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // After leaving "always on top" the dialogs can be opened again.
 TEST_F(ClockTest, DialogItemsComeBackAfterLeavingTheTop) {

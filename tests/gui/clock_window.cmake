@@ -10,7 +10,7 @@ target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app)
 target_compile_definitions(test_clock_window PRIVATE
   VELMORIN_BMPSUITE="${VELMORIN_BMPSUITE}"
   VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
-gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui
+gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS gui
   RESOURCE_LOCK clock_window_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The real program, ended by signals, on the offscreen platform.

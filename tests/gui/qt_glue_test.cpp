@@ -134,6 +134,7 @@ TEST_P(RegionToQRegionRandomTest, HoldsTheSamePixels) {
     EXPECT_EQ(converted.boundingRect(), byQt.boundingRect());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RegionToQRegionRandomTest, testing::Range(1u, 101u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RegionToQRegionRandomTest, testing::Range(1u, 101u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace

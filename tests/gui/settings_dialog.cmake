@@ -7,5 +7,5 @@ target_link_libraries(test_settings_dialog PRIVATE GTest::gtest velmorin_app Qt6
 target_compile_definitions(test_settings_dialog PRIVATE
   VELMORIN_BMPSUITE="${VELMORIN_BMPSUITE}"
   VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
-gtest_discover_tests(test_settings_dialog PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
+gtest_discover_tests(test_settings_dialog NO_PRETTY_VALUES PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
   RESOURCE_LOCK settings_dialog_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -214,6 +214,7 @@ TEST_F(ToolTest, UnwritableOutputExitsWithThree) {
 // --- the decoded picture ------------------------------------------------------
 
 struct PngCase {
+    const char* what;
     const char* bmp;
     const char* reference;
 };
@@ -239,14 +240,15 @@ TEST_P(ToolPng, WrittenPictureEqualsTheSuiteReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, ToolPng,
-                         ::testing::Values(PngCase{"g/pal1wb.bmp", "ref/pal1.png"},
-                                           PngCase{"g/pal4.bmp", "ref/pal4.png"},
-                                           PngCase{"g/pal4rle.bmp", "ref/pal4.png"},
-                                           PngCase{"g/pal8.bmp", "ref/pal8.png"},
-                                           PngCase{"g/pal8rle.bmp", "ref/pal8.png"},
-                                           PngCase{"g/pal8topdown.bmp", "ref/pal8.png"},
-                                           PngCase{"g/rgb24.bmp", "ref/rgb24.png"},
-                                           PngCase{"g/rgb32.bmp", "ref/rgb24.png"}));
+                         ::testing::Values(PngCase{"one_bit", "g/pal1wb.bmp", "ref/pal1.png"},
+                                           PngCase{"four_bit", "g/pal4.bmp", "ref/pal4.png"},
+                                           PngCase{"four_bit_rle", "g/pal4rle.bmp", "ref/pal4.png"},
+                                           PngCase{"eight_bit", "g/pal8.bmp", "ref/pal8.png"},
+                                           PngCase{"eight_bit_rle", "g/pal8rle.bmp", "ref/pal8.png"},
+                                           PngCase{"eight_bit_top_down", "g/pal8topdown.bmp", "ref/pal8.png"},
+                                           PngCase{"rgb24", "g/rgb24.bmp", "ref/rgb24.png"},
+                                           PngCase{"rgb32", "g/rgb32.bmp", "ref/rgb24.png"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // --- the region -----------------------------------------------------------------
 
