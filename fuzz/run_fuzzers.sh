@@ -15,7 +15,6 @@ rm -rf "$corpus"
 mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
-[ -d "$bmpsuite" ] || bmpsuite=/work/shared/bmpsuite
 if [ -d "$bmpsuite" ]; then
   find "$bmpsuite" -iname '*.bmp' -size -256k -exec cp -t "$corpus/bmp" {} + 2>/dev/null || true
 fi

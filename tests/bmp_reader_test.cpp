@@ -1,6 +1,7 @@
 #include "imaging/bmp_reader.h"
 
 #include "bmp_builder.h"
+#include "bmpsuite.h"
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
@@ -703,11 +704,12 @@ const SuiteCase kSuiteCases[] = {
 
 void PrintTo(const SuiteCase& c, std::ostream* out) { *out << c.file; }
 
-std::string SuitePath(const std::string& file) { return std::string(VELMORIN_BMPSUITE) + "/" + file; }
+std::string SuitePath(const std::string& file) { return (bmpsuite::Folder() / file).string(); }
 
 class BmpSuiteTest : public ReaderTest, public ::testing::WithParamInterface<SuiteCase> {};
 
 TEST_P(BmpSuiteTest, GivesItsExpectedResult) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const SuiteCase& c = GetParam();
     for (bool wantPalette : {true, false}) {
         ReadResult result(SuitePath(c.file), wantPalette);
@@ -730,6 +732,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteTest, ::testing::ValuesIn(kSuiteCases),
 
 // The suite draws the same picture uncompressed and run-length encoded.
 TEST_F(ReaderTest, RleSuitePicturesDecodeToTheirUncompressedTwins) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     for (const auto& [rle, plain] : {std::pair{"g/pal8rle.bmp", "g/pal8.bmp"}, std::pair{"g/pal4rle.bmp", "g/pal4.bmp"}}) {
         ReadResult encoded(SuitePath(rle));
         ReadResult uncompressed(SuitePath(plain));
@@ -740,6 +743,7 @@ TEST_F(ReaderTest, RleSuitePicturesDecodeToTheirUncompressedTwins) {
 }
 
 TEST(BmpSuiteTable, ListsEveryFileOfTheSuite) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     std::vector<std::string> listed;
     for (const SuiteCase& c : kSuiteCases) listed.emplace_back(c.file);
     for (const char* folder : {"g", "q", "b"}) {

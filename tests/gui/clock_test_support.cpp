@@ -1,5 +1,6 @@
 #include "clock_test_support.h"
 
+#include "bmpsuite.h"
 #include "app/ExceptionBox.h"
 #include "platform/qt/message_box.h"
 
@@ -38,7 +39,7 @@ std::string IniFor(const std::string& picture, const std::string& moreLines) {
 }
 
 std::string Dial(const char* name) { return std::string(VELMORIN_DIALS) + "/" + name; }
-std::string Suite(const char* relative) { return std::string(VELMORIN_BMPSUITE) + "/" + relative; }
+std::string Suite(const char* relative) { return (bmpsuite::Folder() / relative).string(); }
 
 Boxes::Boxes(int answer) : answer(answer) {
     SetMessageBoxHook([this](const QString& text, const QString& caption, unsigned) {

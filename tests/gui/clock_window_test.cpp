@@ -3,6 +3,7 @@
 #include "clock_test_support.h"
 
 #include "bmp_builder.h"
+#include "bmpsuite.h"
 #include "platform/inifile.h"
 #include "platform/qt/dib_image.h"
 
@@ -45,8 +46,12 @@ class PictureTest : public ClockTest, public ::testing::WithParamInterface<Pictu
 TEST_P(PictureTest, LoadsAtThePictureSizeWithItsShape) {
     const PictureCase& c = GetParam();
     bmptest::TempDir dir;
+    const std::string file = c.file(dir);
+    if (file.starts_with(bmpsuite::Folder().string())) {
+        VELMORIN_SKIP_WITHOUT_BMPSUITE();
+    }
     Boxes boxes;
-    TForm1& f = Start(IniFor(c.file(dir), std::string("TRNS=") + c.trns + "\n"));
+    TForm1& f = Start(IniFor(file, std::string("TRNS=") + c.trns + "\n"));
     EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join("; ").toStdString();
     ASSERT_NE(f.BmpInfo, nullptr);
     EXPECT_NE(f.BmpBits, nullptr);
@@ -143,6 +148,7 @@ TEST_F(ClockTest, EmptyFileNameFailsTheLoad) {
 }
 
 TEST_F(ClockTest, FailedReloadKeepsThePreviousSizeWithoutRegion) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     Boxes boxes;
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"));
     ASSERT_NE(f.Region, nullptr);

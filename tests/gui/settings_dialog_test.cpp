@@ -7,6 +7,7 @@
 #include "dialogs/CSpinEdit.h"
 #include "dialogs/Unit2.h"
 #include "platform/qt/message_box.h"
+#include "bmpsuite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,7 @@
 namespace {
 
 QString Dial(const char* name) { return QStringLiteral(VELMORIN_DIALS "/") + QString::fromUtf8(name); }
-QString Suite(const char* relative) { return QStringLiteral(VELMORIN_BMPSUITE "/") + QString::fromUtf8(relative); }
+QString Suite(const char* relative) { return QString::fromStdString((bmpsuite::Folder() / relative).string()); }
 
 // The clock window reads this file when it is built and writes it when it is
 // destroyed; no test depends on it or leaves it behind.
@@ -746,6 +747,7 @@ TEST_F(SettingsDialogTest, ApplyWithAFileThatIsNoPictureSaysSoAndLeavesTheClockW
 // ---- The menu's recovery loop ------------------------------------------------
 
 TEST_F(SettingsDialogTest, MenuRecoveryNoReopensWithTheFailedSettingsUntilAPictureLoads) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     Start(Dial("DEFAULT.BMP"));
     const QString bad = Suite("q/rgb24jpeg.bmp");  // a BMP the reader does not take
     const QString good = Dial("round-rle8.bmp");
@@ -836,6 +838,7 @@ TEST_F(SettingsDialogTest, StartupRecoveryNoThenCancelLeavesTheClockAtItsLayoutS
 }
 
 TEST_F(SettingsDialogTest, StartupRecoveryAsksAgainAfterEveryFailedPictureUntilOneLoads) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const QString bad = NotABmp();
     const QString good = Suite("g/pal4.bmp");
     answers = {IDNO, IDNO};

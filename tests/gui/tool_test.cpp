@@ -1,5 +1,7 @@
 // velmorin-bmp run as a dial author runs it: exit status, what it prints, and
 // the pictures it writes, on bmpsuite files and on small files made here.
+#include "bmpsuite.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -22,7 +24,7 @@
 namespace {
 
 const QString kTool = QStringLiteral(VELMORIN_BMP_TOOL);
-const QString kSuite = QStringLiteral(VELMORIN_BMPSUITE);
+const QString kSuite = QString::fromStdString(bmpsuite::Folder().string());
 
 struct ToolRun {
     int exitCode = -1;
@@ -145,8 +147,10 @@ TEST_P(ToolResult, ExitStatusAndErrorLineMatchTheReader) {
         path = Write("short.bmp", "XYZZY");
     else if (tag == "header-cut")
         path = Write("cut.bmp", MakeBmp(4, 4, 8, std::vector<std::uint32_t>(16)).left(30));
-    else
+    else {
+        VELMORIN_SKIP_WITHOUT_BMPSUITE();
         path = Suite(c.file);
+    }
 
     const ToolRun run = RunTool({path});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
@@ -205,6 +209,7 @@ TEST_F(ToolTest, WrongUsagePrintsUsageAndExitsWithTwo) {
 }
 
 TEST_F(ToolTest, UnwritableOutputExitsWithThree) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const ToolRun run = RunTool({Suite("g/pal8.bmp"), QStringLiteral("--png"),
                                  Path("no-such-folder/out.png")});
     EXPECT_EQ(run.exitCode, 3);
@@ -222,6 +227,7 @@ struct PngCase {
 class ToolPng : public ToolTest, public ::testing::WithParamInterface<PngCase> {};
 
 TEST_P(ToolPng, WrittenPictureEqualsTheSuiteReference) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const QString out = Path("out.png");
     const ToolRun run = RunTool({Suite(GetParam().bmp), QStringLiteral("--png"), out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -381,6 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ToolTest, FourBitPictureHasNoRegionAndAnAllBlackMask) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const QString mask = Path("mask.png");
     const ToolRun run = RunTool({Suite("g/pal4.bmp"), QStringLiteral("--region"),
                                  QStringLiteral("--mask"), mask});
@@ -392,6 +399,7 @@ TEST_F(ToolTest, FourBitPictureHasNoRegionAndAnAllBlackMask) {
 }
 
 TEST_F(ToolTest, SuitePictureRegionMatchesItsMask) {
+    VELMORIN_SKIP_WITHOUT_BMPSUITE();
     const QString mask = Path("mask.png");
     const ToolRun run = RunTool({Suite("g/pal8.bmp"), QStringLiteral("--region"),
                                  QStringLiteral("--mask"), mask});

@@ -4,6 +4,8 @@
 // request takes), and the face on the screen.
 #include "desktop.h"
 
+#include "bmpsuite.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -138,6 +140,9 @@ TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskb
 TEST_P(ClockOutlineOnX11, ShapeShowsExactlyWhatThePictureKeeps) {
     const ShapeCase& c = GetParam();
     const fs::path picture = c.picture(pictures.Path());
+    if (picture.string().starts_with(BmpSuiteFolder().string())) {
+        VELMORIN_SKIP_WITHOUT_BMPSUITE();
+    }
     if (!fs::exists(picture)) GTEST_SKIP() << picture << " is not there";
     const PictureMask mask = c.rectangular ? WholePicture(picture) : ReadMaskOfBmp(picture);
     for (const SamplePoint& p : c.samples)

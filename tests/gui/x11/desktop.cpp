@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "bmpsuite.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -180,7 +182,7 @@ PictureMask WholePicture(const fs::path& file) {
 
 fs::path DialsFolder() { return VELMORIN_DIALS; }
 
-fs::path BmpSuiteFolder() { return VELMORIN_BMPSUITE; }
+fs::path BmpSuiteFolder() { return bmpsuite::Folder(); }
 
 std::string IniText(const std::map<std::string, std::string>& keys) {
     std::string text = "[VELMORIN]\n";

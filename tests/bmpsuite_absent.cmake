@@ -1,0 +1,38 @@
+# Runs test programs with VELMORIN_BMPSUITE naming a folder that does not
+# exist: a clone without the third-party suite must pass, its suite cases
+# skipped with the line that says how to get the suite.
+#   cmake -DABSENT=<folder> -P bmpsuite_absent.cmake -- <program>...
+if(EXISTS "${ABSENT}")
+  message(FATAL_ERROR "${ABSENT} exists; the check needs a folder that does not")
+endif()
+set(ENV{VELMORIN_BMPSUITE} "${ABSENT}")
+set(ENV{QT_QPA_PLATFORM} offscreen)
+
+set(programs)
+set(after_dashes OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_dashes)
+    list(APPEND programs "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after_dashes ON)
+  endif()
+endforeach()
+if(NOT programs)
+  message(FATAL_ERROR "no test programs given")
+endif()
+
+foreach(program IN LISTS programs)
+  cmake_path(GET program FILENAME name)
+  execute_process(COMMAND "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name} fails without the BMP suite (exit ${status}):\n${out}")
+  endif()
+  if(NOT out MATCHES "BMP suite not found at [^\n]*: set VELMORIN_BMPSUITE")
+    message(FATAL_ERROR "${name} does not say that the BMP suite is missing:\n${out}")
+  endif()
+  if(NOT out MATCHES "\\[  SKIPPED \\] ([0-9]+) tests?, listed below")
+    message(FATAL_ERROR "${name} skipped nothing:\n${out}")
+  endif()
+  message(STATUS "${name}: passes, ${CMAKE_MATCH_1} suite cases skipped")
+endforeach()
