@@ -2,9 +2,16 @@
 // then freed.
 #include "app/Unit1.h"
 #include "dialogs/Unit3.h"
-#include "platform/qt/window_shape.h"
+#include "platform/qt/window_manager.h"
 
+#include <chrono>
 #include <memory>
+
+namespace {
+// Window managers answer within a few milliseconds; one that does not answer
+// costs the box no more than this before it shows.
+constexpr std::chrono::milliseconds kFrameAnswerWait{250};
+}  // namespace
 
 void TForm1::mnuAboutClick() {
     // Owned by the clock window; the unique_ptr frees it whichever way it closes.
@@ -13,11 +20,14 @@ void TForm1::mnuAboutClick() {
     struct Forget {
         ~Forget() { Form3 = nullptr; }
     } forget;
-    // The outer size counts the frame, which is known once the native window exists.
+    // Centred by its outer size, frame included. Qt learns the frame only once
+    // the box is mapped; the window manager tells it before, when asked.
     box->winId();
+    QSize outer = box->frameGeometry().size();
+    if (const auto frame = AnnouncedFrameExtents(box.get(), kFrameAnswerWait)) outer = box->size().grownBy(*frame);
     // Where the X server has the clock: Qt's own idea of a reparented
     // frameless window's position can lag behind.
     const QRect clock(ScreenPosition(this), frameGeometry().size());
-    box->move(CentredPosition(clock, box->frameGeometry().size()));
+    box->move(CentredPosition(clock, outer));
     box->exec();
 }

@@ -2,59 +2,109 @@
 
 #include "platform/inifile.h"
 
-ClockSettings ClockSettings::Zeroed() {
-    return {"", false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+#include <filesystem>
+#include <type_traits>
+
+namespace {
+
+template <class>
+struct FieldOf;
+template <class T, class Record>
+struct FieldOf<T Record::*> {
+    using Type = T;
+    using In = Record;
+};
+
+// Calls visit(key, field, default) for every row, with the field in its
+// record; the records may be const.
+template <class Settings, class Window, class Visit>
+void ForEachSetting(Settings& settings, Window& window, Visit&& visit) {
+    for (const SettingRow& row : kSettingRows) {
+        std::visit(
+            [&](auto member) {
+                using Field = FieldOf<decltype(member)>;
+                auto& record = [&]() -> auto& {
+                    if constexpr (std::is_same_v<typename Field::In, ClockSettings>)
+                        return settings;
+                    else
+                        return window;
+                }();
+                auto& field = record.*member;
+                if constexpr (std::is_same_v<typename Field::Type, std::string>)
+                    visit(row.key, field, std::get<std::string_view>(row.byDefault));
+                else
+                    visit(row.key, field, std::get<typename Field::Type>(row.byDefault));
+            },
+            row.field);
+    }
+}
+
+// A row whose default is not of its field's type would throw at run time.
+constexpr bool RowsAreConsistent() {
+    for (const SettingRow& row : kSettingRows) {
+        const bool consistent = std::visit(
+            [&](auto member) {
+                using Type = typename FieldOf<decltype(member)>::Type;
+                if constexpr (std::is_same_v<Type, std::string>)
+                    return std::holds_alternative<std::string_view>(row.byDefault);
+                else
+                    return std::holds_alternative<Type>(row.byDefault);
+            },
+            row.field);
+        if (!consistent) return false;
+    }
+    return true;
+}
+static_assert(RowsAreConsistent());
+
+void SetDefaults(ClockSettings& settings, WindowSettings& window) {
+    ForEachSetting(settings, window, [](std::string_view, auto& field, auto byDefault) { field = byDefault; });
+}
+
+}  // namespace
+
+ClockSettings ClockSettings::Defaults() {
+    ClockSettings settings;
+    WindowSettings window;
+    SetDefaults(settings, window);
+    return settings;
+}
+
+WindowSettings WindowSettings::Defaults() {
+    ClockSettings settings;
+    WindowSettings window;
+    SetDefaults(settings, window);
+    return window;
 }
 
 std::string IniPathForExecutable(std::string exePath) {
-    std::size_t nameStart = exePath.rfind('/');
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    std::size_t dot = exePath.rfind('.');
-    if (dot != std::string::npos && dot > nameStart) exePath.erase(dot);
-    return exePath + ".INI";
+    // A leading dot (a hidden file) is no extension; only the last component can have one.
+    return std::filesystem::path(std::move(exePath)).replace_extension(".INI").string();
 }
 
-void ReadSettings(platform::TIniFile& ini, ClockSettings& s, WindowSettings& w) {
-    namespace K = IniKeys;
-    const ClockSettings d;
-    const WindowSettings dw;
-    s.FileName = ini.ReadString(K::Section, K::FILENAME, d.FileName);
-    s.TRNS = ini.ReadBool(K::Section, K::TRNS, d.TRNS);
-    s.P0X = ini.ReadInteger(K::Section, K::P0X, d.P0X);
-    s.P0Y = ini.ReadInteger(K::Section, K::P0Y, d.P0Y);
-    s.H_COLOR = ini.ReadInteger(K::Section, K::H_COLOR, d.H_COLOR);
-    s.H_LENGTH = ini.ReadInteger(K::Section, K::H_LENGTH, d.H_LENGTH);
-    s.M_COLOR = ini.ReadInteger(K::Section, K::M_COLOR, d.M_COLOR);
-    s.M_LENGTH = ini.ReadInteger(K::Section, K::M_LENGTH, d.M_LENGTH);
-    s.S_COLOR = ini.ReadInteger(K::Section, K::S_COLOR, d.S_COLOR);
-    s.S_LENGTH = ini.ReadInteger(K::Section, K::S_LENGTH, d.S_LENGTH);
-    s.MK_COLOR = ini.ReadInteger(K::Section, K::MK_COLOR, d.MK_COLOR);
-    s.MK_LENGTH = ini.ReadInteger(K::Section, K::MK_LENGTH, d.MK_LENGTH);
-    s.MK_SIZE = ini.ReadInteger(K::Section, K::MK_SIZE, d.MK_SIZE);
-    w.Left = ini.ReadInteger(K::Section, K::FORM_LEFT, dw.Left);
-    w.Top = ini.ReadInteger(K::Section, K::FORM_TOP, dw.Top);
-    w.CanMove = ini.ReadBool(K::Section, K::MOVE, dw.CanMove);
-    w.Place = ini.ReadInteger(K::Section, K::PLACE, dw.Place);
+void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettings& window) {
+    ForEachSetting(settings, window, [&](std::string_view key, auto& field, auto byDefault) {
+        using Type = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<Type, std::string>)
+            field = ini.ReadString(kIniSection, key, byDefault);
+        else if constexpr (std::is_same_v<Type, bool>)
+            field = ini.ReadBool(kIniSection, key, byDefault);
+        else
+            field = ini.ReadInteger(kIniSection, key, byDefault);
+    });
 }
 
-void WriteSettings(platform::TIniFile& ini, const ClockSettings& s, const WindowSettings& w) {
-    namespace K = IniKeys;
-    ini.WriteString(K::Section, K::FILENAME, s.FileName);
-    ini.WriteBool(K::Section, K::TRNS, s.TRNS);
-    ini.WriteInteger(K::Section, K::P0X, s.P0X);
-    ini.WriteInteger(K::Section, K::P0Y, s.P0Y);
-    ini.WriteInteger(K::Section, K::H_COLOR, s.H_COLOR);
-    ini.WriteInteger(K::Section, K::H_LENGTH, s.H_LENGTH);
-    ini.WriteInteger(K::Section, K::M_COLOR, s.M_COLOR);
-    ini.WriteInteger(K::Section, K::M_LENGTH, s.M_LENGTH);
-    ini.WriteInteger(K::Section, K::S_COLOR, s.S_COLOR);
-    ini.WriteInteger(K::Section, K::S_LENGTH, s.S_LENGTH);
-    ini.WriteInteger(K::Section, K::MK_COLOR, s.MK_COLOR);
-    ini.WriteInteger(K::Section, K::MK_LENGTH, s.MK_LENGTH);
-    ini.WriteInteger(K::Section, K::MK_SIZE, s.MK_SIZE);
-    ini.WriteInteger(K::Section, K::FORM_LEFT, w.Left);
-    ini.WriteInteger(K::Section, K::FORM_TOP, w.Top);
-    ini.WriteBool(K::Section, K::MOVE, w.CanMove);
-    ini.WriteInteger(K::Section, K::PLACE, w.Place);
+void WriteSettings(platform::TIniFile& ini, const ClockSettings& settings, const WindowSettings& window) {
+    ForEachSetting(settings, window, [&](std::string_view key, const auto& field, auto) {
+        using Type = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<Type, std::string>) {
+            // Stored, it would break the file's lines; the key keeps its old line.
+            if (platform::FitsInProfileLine(field)) ini.WriteString(kIniSection, key, field);
+        } else if constexpr (std::is_same_v<Type, bool>) {
+            ini.WriteBool(kIniSection, key, field);
+        } else {
+            ini.WriteInteger(kIniSection, key, field);
+        }
+    });
     ini.UpdateFile();
 }

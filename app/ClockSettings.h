@@ -5,29 +5,30 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace platform { class TIniFile; }
 
 // The appearance settings, in the order in which they are copied and stored.
-// A default-constructed record holds the defaults of a first start; Zeroed()
-// gives the empty state a form's fields have before anything is read into
-// them, which nobody should ever see drawn.
+// A value-initialised record holds nothing (empty name, false, zeros): the
+// state of a window's fields before anything is read into them, which nobody
+// should ever see drawn. Defaults() gives those of a first start.
 struct ClockSettings {
-    std::string FileName = "DEFAULT.BMP";  // picture file, relative to the current folder or absolute
-    bool TRNS = true;                      // cut the window to the picture's outline
-    int P0X = 0;                           // centre offset, per cent of half the client width
-    int P0Y = 0;                           // centre offset, per cent of half the client height
-    int H_COLOR = 1;                       // ColorTable rows
-    int H_LENGTH = 50;                     // per cent of the dial radius
-    int M_COLOR = 1;
-    int M_LENGTH = 70;
-    int S_COLOR = 13;
-    int S_LENGTH = 70;                     // 0 or less: no second hand
-    int MK_COLOR = 16;
-    int MK_LENGTH = 70;                    // distance of the marks from the centre
-    int MK_SIZE = 2;                       // mark radius in pixels; 0 or less: no marks
+    std::string FileName;  // picture file, relative to the current folder or absolute
+    bool TRNS = false;     // cut the window to the picture's outline
+    int P0X = 0;           // centre offset, per cent of half the client width
+    int P0Y = 0;           // centre offset, per cent of half the client height
+    int H_COLOR = 0;       // ColorTable rows
+    int H_LENGTH = 0;      // per cent of the dial radius
+    int M_COLOR = 0;
+    int M_LENGTH = 0;
+    int S_COLOR = 0;
+    int S_LENGTH = 0;      // 0 or less: no second hand
+    int MK_COLOR = 0;
+    int MK_LENGTH = 0;     // distance of the marks from the centre
+    int MK_SIZE = 0;       // mark radius in pixels; 0 or less: no marks
 
-    static ClockSettings Zeroed();
+    static ClockSettings Defaults();
     friend bool operator==(const ClockSettings&, const ClockSettings&) = default;
 };
 
@@ -36,13 +37,49 @@ enum PlaceValue : int { kPlaceNormal = 0, kPlaceTop = 1, kPlaceBottom = 2 };
 
 // What only the clock window keeps: its position and the context menu's choices.
 struct WindowSettings {
-    int Left = 0;     // FORM_LEFT, screen pixels
-    int Top = 0;      // FORM_TOP
-    bool CanMove = true;
-    int Place = kPlaceBottom;
+    int Left = 0;  // FORM_LEFT, screen pixels
+    int Top = 0;   // FORM_TOP
+    bool CanMove = false;
+    int Place = kPlaceNormal;
 
+    static WindowSettings Defaults();
     friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
+
+// One row per key of the INI file, in the order of the file: the key, the
+// field that holds its value, and the value of a first start. Reading,
+// writing and the defaults all go through these rows.
+using SettingField = std::variant<std::string ClockSettings::*, bool ClockSettings::*, int ClockSettings::*,
+                                  bool WindowSettings::*, int WindowSettings::*>;
+using SettingValue = std::variant<std::string_view, bool, int>;
+
+struct SettingRow {
+    std::string_view key;
+    SettingField field;
+    SettingValue byDefault;
+};
+
+inline constexpr std::string_view kIniSection = "VELMORIN";
+
+inline constexpr std::array<SettingRow, 17> kSettingRows{{
+    {.key = "FILENAME", .field = &ClockSettings::FileName, .byDefault = std::string_view("DEFAULT.BMP")},
+    {.key = "TRNS", .field = &ClockSettings::TRNS, .byDefault = true},
+    {.key = "P0X", .field = &ClockSettings::P0X, .byDefault = 0},
+    {.key = "P0Y", .field = &ClockSettings::P0Y, .byDefault = 0},
+    {.key = "H_COLOR", .field = &ClockSettings::H_COLOR, .byDefault = 1},  // black
+    {.key = "H_LENGTH", .field = &ClockSettings::H_LENGTH, .byDefault = 50},
+    {.key = "M_COLOR", .field = &ClockSettings::M_COLOR, .byDefault = 1},  // black
+    {.key = "M_LENGTH", .field = &ClockSettings::M_LENGTH, .byDefault = 70},
+    {.key = "S_COLOR", .field = &ClockSettings::S_COLOR, .byDefault = 13},  // red
+    {.key = "S_LENGTH", .field = &ClockSettings::S_LENGTH, .byDefault = 70},
+    {.key = "MK_COLOR", .field = &ClockSettings::MK_COLOR, .byDefault = 16},  // white
+    {.key = "MK_LENGTH", .field = &ClockSettings::MK_LENGTH, .byDefault = 70},
+    {.key = "MK_SIZE", .field = &ClockSettings::MK_SIZE, .byDefault = 2},
+    {.key = "FORM_LEFT", .field = &WindowSettings::Left, .byDefault = 0},
+    {.key = "FORM_TOP", .field = &WindowSettings::Top, .byDefault = 0},
+    {.key = "MOVE", .field = &WindowSettings::CanMove, .byDefault = true},
+    {.key = "PLACE", .field = &WindowSettings::Place, .byDefault = int{kPlaceBottom}},
+}};
 
 struct ColorEntry {
     std::string_view name;  // UTF-8
@@ -73,28 +110,6 @@ inline constexpr std::array<ColorEntry, 18> ColorTable{{
     {"黄色", 0x0000FFFF},
 }};
 
-// The INI file's one section and its keys.
-namespace IniKeys {
-inline constexpr std::string_view Section = "VELMORIN";
-inline constexpr std::string_view FILENAME = "FILENAME";
-inline constexpr std::string_view TRNS = "TRNS";
-inline constexpr std::string_view P0X = "P0X";
-inline constexpr std::string_view P0Y = "P0Y";
-inline constexpr std::string_view H_COLOR = "H_COLOR";
-inline constexpr std::string_view H_LENGTH = "H_LENGTH";
-inline constexpr std::string_view M_COLOR = "M_COLOR";
-inline constexpr std::string_view M_LENGTH = "M_LENGTH";
-inline constexpr std::string_view S_COLOR = "S_COLOR";
-inline constexpr std::string_view S_LENGTH = "S_LENGTH";
-inline constexpr std::string_view MK_COLOR = "MK_COLOR";
-inline constexpr std::string_view MK_LENGTH = "MK_LENGTH";
-inline constexpr std::string_view MK_SIZE = "MK_SIZE";
-inline constexpr std::string_view FORM_LEFT = "FORM_LEFT";
-inline constexpr std::string_view FORM_TOP = "FORM_TOP";
-inline constexpr std::string_view MOVE = "MOVE";
-inline constexpr std::string_view PLACE = "PLACE";
-}  // namespace IniKeys
-
 // The executable's path with its extension replaced by ".INI", or ".INI"
 // appended when it has none. Only the last path component can have an
 // extension, and a leading dot (a hidden file) is not one.
@@ -106,5 +121,7 @@ void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettin
 
 // Writes the seventeen keys in their order, then replaces the file once.
 // Raises platform::EIniFileException ("<path> に書き込めません") when the file
-// cannot be written; the old file then stays as it was.
+// cannot be written; the old file then stays as it was. A text that cannot
+// stand in a line (a line break or NUL in a file name) is not written: its
+// key keeps the line it had, and every other key is still saved.
 void WriteSettings(platform::TIniFile& ini, const ClockSettings& settings, const WindowSettings& window);

@@ -5,25 +5,27 @@
 #include "app/Unit1.h"
 #include "dialogs/Unit2.h"
 #include "platform/qt/message_box.h"
-#include "platform/qt/window_shape.h"
+#include "platform/qt/window_manager.h"
 
 namespace {
 
 const QString kLoadFailedAskAbort = QStringLiteral("画像の読込に失敗しました。\n中断しますか。");
 
-bool AskAbort(TForm1& clock) {
-    return MessageBox(&clock, kLoadFailedAskAbort, TForm2::kLoadCaption, MB_ICONERROR | MB_YESNO) == IDYES;
-}
-
 }  // namespace
 
-int TForm1::ConfigDialog(bool takeOnly) {
+bool AskAbortAfterFailedLoad(QWidget* parent) {
+    return MessageBox(parent, kLoadFailedAskAbort, TForm2::kLoadCaption, MB_ICONERROR | MB_YESNO) == IDYES;
+}
+
+int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
     if (!takeOnly) {
         static_cast<ClockSettings&>(*Form2) = *this;
+        Form2->OnApply = [this] { return ConfigDialog(true); };
+        Form2->FindPicture = [this](const std::string& name) { return PictureFile(name); };
         // The clock's position as the X server has it (Qt's can lag behind).
         const QPoint at = ScreenPosition(this);
         Form2->move(at.x(), at.y());
-        if (Form2->ShowModal() != TForm2::mrOk) return 0;
+        if (Form2->ShowModal(startupMode) != TForm2::mrOk) return 0;
     }
     static_cast<ClockSettings&>(*this) = *Form2;
     FreeImage();
@@ -35,7 +37,7 @@ int TForm1::ConfigDialog(bool takeOnly) {
 void TForm1::mnuConfClick() {
     int result = ConfigDialog(false);
     while (result != 0) {
-        if (AskAbort(*this)) {
+        if (AskAbortAfterFailedLoad(this)) {
             close();
             break;
         }
@@ -48,13 +50,11 @@ void TForm1::mnuConfClick() {
 void RecoverFromFailedStart(TForm1& clock) {
     int result = 1;
     while (result != 0) {
-        if (AskAbort(clock)) {
+        if (AskAbortAfterFailedLoad(&clock)) {
             // The window is still being shown: close it once the loop runs.
             QMetaObject::invokeMethod(&clock, &QWidget::close, Qt::QueuedConnection);
             break;
         }
-        // Set before every showing, since each close clears it.
-        Form2->StartupMode = true;
-        result = clock.ConfigDialog(false);
+        result = clock.ConfigDialog(false, /*startupMode=*/true);
     }
 }

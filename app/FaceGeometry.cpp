@@ -1,5 +1,6 @@
 #include "app/FaceGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +29,33 @@ FaceBox BoxAround(FacePoint c, int radius) {
             clamp(static_cast<long long>(c.x) + radius), clamp(static_cast<long long>(c.y) + radius)};
 }
 
+long long Far(long long v) { return std::clamp<long long>(v, -kFarCoordinate, kFarCoordinate); }
+
+FaceRect RectBetween(long long left, long long top, long long right, long long bottom) {
+    left = Far(left);
+    top = Far(top);
+    right = Far(right);
+    bottom = Far(bottom);
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0LL, right - left)),
+            static_cast<int>(std::max(0LL, bottom - top))};
+}
+
 }  // namespace
+
+FaceRect EllipseRectOf(const FaceBox& box) {
+    // One pixel less than the box each way: the outline's right and bottom
+    // column lie inside it.
+    return RectBetween(box.left, box.top, static_cast<long long>(box.right) - 1,
+                       static_cast<long long>(box.bottom) - 1);
+}
+
+FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth) {
+    const long long reach = std::max(penWidth, 0) / 2 + 2;
+    return RectBetween(static_cast<long long>(std::min(a.x, b.x)) - reach,
+                       static_cast<long long>(std::min(a.y, b.y)) - reach,
+                       static_cast<long long>(std::max(a.x, b.x)) + reach + 1,
+                       static_cast<long long>(std::max(a.y, b.y)) + reach + 1);
+}
 
 std::uint32_t FaceColor(int index, int fallbackRow) {
     if (index < 0 || index >= static_cast<int>(ColorTable.size())) index = fallbackRow;

@@ -66,6 +66,25 @@ struct FaceLayout {
     std::uint32_t secondColor = 0;
 };
 
+// A rectangle as the drawing takes it. Settings from a hand-edited INI file
+// can put points anywhere in the int range; these rectangles are computed
+// without overflow and kept within kFarCoordinate, far beyond any picture,
+// so that their edges and sizes stay in int.
+struct FaceRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const FaceRect&, const FaceRect&) = default;
+};
+inline constexpr int kFarCoordinate = 1 << 28;
+
+// The rectangle of an ellipse in a box: the box excludes its right and bottom
+// edge, as the platform's ellipse primitive does, so a 1-pixel outline fits.
+FaceRect EllipseRectOf(const FaceBox& box);
+
+// A rectangle that holds every pixel of a line of this pen width with round
+// ends: within width / 2 of its segment, and two pixels more on each side for
+// how the rasterizer rounds.
+FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth);
+
 FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int clientHeight,
                              FaceTime time);
 

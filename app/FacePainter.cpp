@@ -3,15 +3,11 @@
 #include <QPainter>
 #include <QPen>
 
-#include <algorithm>
-
 namespace {
 
-// The box excludes its right and bottom edge, as the platform's ellipse
-// primitive does, so a 1-pixel outline fits inside it.
-QRect EllipseRect(const FaceBox& box) {
-    return QRect(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
-}
+QRect Q(const FaceRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+
+QRect EllipseRect(const FaceBox& box) { return Q(EllipseRectOf(box)); }
 
 QPen SolidPen(std::uint32_t color, int width) {
     return QPen(ColorFromTable(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -19,13 +15,7 @@ QPen SolidPen(std::uint32_t color, int width) {
 
 QPoint P(FacePoint p) { return {p.x, p.y}; }
 
-// A line of this width with round ends stays within width / 2 of its
-// segment; two pixels more on each side cover how the rasterizer rounds.
-QRect LineBox(FacePoint a, FacePoint b, int width) {
-    const int reach = width / 2 + 2;
-    return QRect(QPoint(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach),
-                 QPoint(std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach));
-}
+QRect LineBox(FacePoint a, FacePoint b, int width) { return Q(LineReachOf(a, b, width)); }
 
 }  // namespace
 
@@ -67,7 +57,7 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
         painter.setBrush(ColorFromTable(f.secondColor));
         const QRect disc = EllipseRect(f.centreDisc);
         painter.drawEllipse(disc);
-        box |= disc.normalized().adjusted(-2, -2, 2, 2);
+        box |= disc.adjusted(-2, -2, 2, 2);
     }
     return box & image.rect();
 }

@@ -3,16 +3,19 @@
 #pragma once
 
 #include "app/ClockSettings.h"
+#include "app/FaceFrame.h"
 #include "app/FaceGeometry.h"
-#include "app/FacePainter.h"
+#include "app/PictureHandles.h"
+#include "app/SettingsLocation.h"
 #include "platform/gdi.h"
 
 #include <QImage>
 #include <QPoint>
-#include <QRegion>
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -28,7 +31,8 @@ public:
     static constexpr int kLayoutWidth = 255;
     static constexpr int kLayoutHeight = 227;
 
-    explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {});
+    // configFile: the --config file, or empty for the usual place.
+    explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
 
     // Components of the layout.
@@ -46,14 +50,14 @@ public:
     QAction* mnuAbout = nullptr;
 
     // The face image: all null, or one loaded picture (Region only while applied).
-    BITMAPINFO* BmpInfo = nullptr;
-    void* BmpBits = nullptr;
-    HBITMAP BmpHandle = nullptr;
-    HPALETTE PalHandle = nullptr;
-    HRGN Region = nullptr;
+    BmpInfoHolder BmpInfo;
+    void* BmpBits = nullptr;  // inside BmpHandle
+    BitmapHolder BmpHandle;
+    PaletteHolder PalHandle;
+    HRGN Region = nullptr;    // owned by the window's shape once applied
 
     bool CanMove = false;
-    int Place = 0;
+    int Place = kPlaceNormal;
 
     void IniLoadSave(bool write);
     void FormShow();
@@ -63,21 +67,26 @@ public:
     void Timer1Timer();
     void FormDestroy();
 
+    // Placement, dragging and the menu (app/ClockMenu.cpp).
     void SetPlace();
     void PopupMenuPopup();
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
     // The settings exchange with Form2 (app/ConfigExchange.cpp): false shows
-    // the dialog, true takes its present values; 1 when the new picture failed.
-    int ConfigDialog(bool takeOnly);
+    // the dialog, true takes its present values; 1 when the new picture
+    // failed. The start-up recovery shows the dialog with Apply off.
+    int ConfigDialog(bool takeOnly, bool startupMode = false);
     void mnuConfClick();
     void mnuAboutClick();  // app/AboutCommand.cpp
 
     // What the last FormPaint composed, and the part of it that reached the screen.
-    const QImage& ComposedFace() const { return frame_; }
+    const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
     const WindowShape& Shape() const { return *shape_; }
+    const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
+    // The file a picture setting opens (see FindDial).
+    std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
     // Milliseconds from now until just after the next whole second.
     static int MsecToNextSecond();
 
@@ -98,25 +107,15 @@ private:
     void ComposeFace();
     void RepaintNow();
     void ArmTimer();
-    void AskAbortAfterFailedLoad();
 
     TimeSource clock_;
+    SettingsFile settingsFile_;
+    std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;
-    QImage picture_;               // the loaded DIB as an image, made at the first paint
-    HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
-    QImage ground_;                // white, picture and marks: redrawn only when they change
-    FaceGroundKey groundKey_;
-    // The face is kept between ticks: each tick puts the ground back under
-    // the last hands and draws the new ones. What differs from the screen can
-    // only lie in pending_ (the hands drawn since the last full present).
-    QImage frame_;
-    QRegion handsArea_;
-    QRegion pending_;
-    QImage shown_;  // what the screen shows; null when that is not known
-    int paints_ = 0;
+    FaceFrame face_;
     QRect lastPresented_;
-    bool composedForTick_ = false;
+    bool presenting_ = false;  // the paint shows the frame just composed
     bool shownOnce_ = false;
     bool destroyed_ = false;
     bool manualDrag_ = false;

@@ -1,7 +1,6 @@
 #include "dialogs/Unit2.h"
 
-#include "app/ExceptionBox.h"
-#include "app/Unit1.h"
+#include "platform/qt/exception_box.h"
 #include "dialogs/CSpinEdit.h"
 #include "platform/qt/message_box.h"
 #include "ui_Unit2.h"
@@ -20,6 +19,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <filesystem>
 
 TForm2* Form2 = nullptr;
 
@@ -76,12 +76,16 @@ void SetGlyph(QPushButton* button, const QString& path) {
 }
 
 // An existing path that is not a folder. Only a regular file passes: reading
-// a pipe or a device would hang the clock or never end.
-bool NamesExistingFile(const QString& name) { return QFileInfo(name).isFile(); }
+// a pipe or a device would hang the clock or never end. Tested on the bytes
+// the clock will open, which need not be UTF-8.
+bool NamesExistingFile(const std::string& name) {
+    std::error_code error;
+    return !name.empty() && std::filesystem::is_regular_file(name, error);
+}
 
 }  // namespace
 
-TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(ClockSettings::Zeroed()), ui_(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(), ui_(std::make_unique<Ui::TForm2>()) {
     Form2 = this;
 }
 
@@ -148,7 +152,8 @@ TForm2::~TForm2() {
     if (Form2 == this) Form2 = nullptr;
 }
 
-int TForm2::ShowModal() {
+int TForm2::ShowModal(bool startupMode) {
+    StartupMode = startupMode;
     modalResult_ = mrNone;
     exec();
     return modalResult_;
@@ -183,7 +188,8 @@ void TForm2::FillColorList(QComboBox* list) {
 }
 
 void TForm2::FormShow() {
-    edtFileName->setText(QString::fromStdString(FileName));
+    shownFileName_ = QString::fromStdString(FileName);
+    edtFileName->setText(shownFileName_);
     chktrns->setChecked(TRNS);
     csp_p0x->SetValue(P0X);
     csp_p0y->SetValue(P0Y);
@@ -204,8 +210,13 @@ void TForm2::FormShow() {
     cmd_ok2->setEnabled(!StartupMode);
 }
 
+std::string TForm2::FileNameInField() const {
+    const QString text = edtFileName->text();
+    return text == shownFileName_ ? FileName : text.toStdString();
+}
+
 void TForm2::ReadControls() {
-    FileName = edtFileName->text().toStdString();
+    FileName = FileNameInField();
     TRNS = chktrns->isChecked();
     P0X = csp_p0x->Value();
     P0Y = csp_p0y->Value();
@@ -220,8 +231,13 @@ void TForm2::ReadControls() {
     MK_SIZE = csp_mk_sz->Value();
 }
 
+std::string TForm2::PictureFileInField() const {
+    const std::string name = FileNameInField();
+    return FindPicture ? FindPicture(name) : name;
+}
+
 void TForm2::cmd_okClick() {
-    if (!NamesExistingFile(edtFileName->text())) {
+    if (!NamesExistingFile(PictureFileInField())) {
         MessageBox(this, kFileMissing, kChooseCaption, MB_ICONERROR);
         modalResult_ = mrNone;
     }
@@ -231,18 +247,18 @@ void TForm2::cmd_okClick() {
 }
 
 void TForm2::cmd_ok2Click() {
-    if (!NamesExistingFile(edtFileName->text())) {
+    if (!NamesExistingFile(PictureFileInField())) {
         MessageBox(this, kFileMissing, kChooseCaption, MB_ICONERROR);
         return;
     }
     ReadControls();
-    if (Form1->ConfigDialog(true) != 0) MessageBox(this, kLoadFailed, kLoadCaption, MB_ICONERROR);
+    if (OnApply && OnApply() != 0) MessageBox(this, kLoadFailed, kLoadCaption, MB_ICONERROR);
 }
 
 void TForm2::Button1Click() {
-    // Opens in the folder of the present name, with the name filled in; a
-    // relative name is taken from the current folder, as the clock loads it.
-    const QFileInfo present(edtFileName->text());
+    // Opens in the folder of the present picture, with its name filled in;
+    // a relative name is looked for as the clock looks for it.
+    const QFileInfo present(QString::fromStdString(PictureFileInField()));
     const QDir folder = present.absoluteDir();
     OpenDialog->setDirectory(folder.exists() ? folder : QDir::current());
     OpenDialog->selectFile(edtFileName->text().isEmpty() ? QString() : present.fileName());

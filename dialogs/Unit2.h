@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -58,8 +59,17 @@ public:
     // True while the dialog is open for the start-up recovery: Apply is off.
     bool StartupMode = false;
 
-    // Shows the dialog and waits until it closes; its modal result.
-    int ShowModal();
+    // What Apply runs once the controls are read: the owner takes the
+    // dialog's values and loads the picture; 1 when the picture failed.
+    std::function<int()> OnApply;
+
+    // The file a picture name opens, as the owner looks for it; the name
+    // itself when unset.
+    std::function<std::string(const std::string&)> FindPicture;
+
+    // Shows the dialog and waits until it closes; its modal result. The
+    // start-up recovery shows it with Apply off.
+    int ShowModal(bool startupMode = false);
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int result) { modalResult_ = result; }
 
@@ -85,11 +95,17 @@ protected:
 
 private:
     void ReadControls();
+    // The name the field stands for: the stored bytes while the field shows
+    // them unedited (a name that is not UTF-8 cannot round-trip through the
+    // field's text), otherwise the text as typed.
+    std::string FileNameInField() const;
+    std::string PictureFileInField() const;  // where FindPicture finds it
     void Press(int buttonResult, void (TForm2::*handler)());
 
     std::unique_ptr<Ui::TForm2> ui_;
     bool built_ = false;
     int modalResult_ = mrNone;
+    QString shownFileName_;  // what FormShow put in the field
 };
 
 extern TForm2* Form2;

@@ -113,6 +113,9 @@ private:
     bool unreadable_ = false;    // it exists but its lines could not be had
 };
 
+// False for a value that holds CR, LF or NUL: SetString refuses it.
+bool FitsInProfileLine(std::string_view value);
+
 // One-shot forms of the system calls: read one value; set one value and save.
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view def);

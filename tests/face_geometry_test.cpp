@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -83,8 +84,8 @@ TEST(FaceLayout, MarkCentresGoRoundTheDial) {
 }
 
 struct CentreCase {
-    int width, height, p0x, p0y;
     const char* name;
+    int width, height, p0x, p0y;
     int halfWidth, halfHeight, radius, cx, cy;
 };
 
@@ -145,4 +146,65 @@ TEST(FaceLayout, HandEditedExtremesStayDefined) {
     EXPECT_EQ(f.markBoxes[0].right, 2147483647);
     EXPECT_GE(f.centre.x, f.halfWidth);
     EXPECT_LE(f.centre.y, 0);
+}
+
+// The rectangles the drawing gets for marks, hands and the disc, for settings
+// no dialog would allow. Computed naively in int they overflow (undefined;
+// in practice a hand's box came out empty and the hand left trails).
+struct ExtremeCase {
+    const char* name;
+    int hLen, mLen, sLen, mkLen, mkSize, p0x, p0y;
+};
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawingRects : public testing::TestWithParam<ExtremeCase> {};
+
+bool Holds(const FaceRect& r, FacePoint p) {
+    auto within = [](long long v, long long lo, long long size) {
+        return std::clamp<long long>(v, -kFarCoordinate, kFarCoordinate) >= lo &&
+               std::clamp<long long>(v, -kFarCoordinate, kFarCoordinate) <= lo + size;
+    };
+    return within(p.x, r.left, r.width) && within(p.y, r.top, r.height);
+}
+
+TEST_P(DrawingRects, StayWithinIntAndHoldWhatTheyDraw) {
+    const ExtremeCase& c = GetParam();
+    constexpr int kMax = 2147483647;
+    for (const FaceTime time : {FaceTime{0, 0, 0}, FaceTime{3, 15, 45}, FaceTime{7, 40, 20}}) {
+        const FaceLayout f =
+            ComputeFaceLayout(Settings(c.hLen, c.mLen, c.sLen, c.mkLen, c.mkSize, c.p0x, c.p0y), 32768, 32768, time);
+        for (const FaceBox& box : f.markBoxes) {
+            const FaceRect r = EllipseRectOf(box);
+            EXPECT_GE(r.width, 0);
+            EXPECT_GE(r.height, 0);
+            EXPECT_LE(static_cast<long long>(r.left) + r.width, kMax);
+        }
+        for (FacePoint end : {f.hourEnd, f.minuteEnd, f.secondEnd}) {
+            const FaceRect reach = LineReachOf(f.centre, end, kHourPenWidth);
+            // Points beyond kFarCoordinate are as far as the box needs to go.
+            EXPECT_TRUE(Holds(reach, f.centre)) << "a hand outside its box leaves trails";
+            EXPECT_TRUE(Holds(reach, end));
+            EXPECT_GE(reach.width, 0);
+            EXPECT_GE(reach.height, 0);
+        }
+        const FaceRect disc = EllipseRectOf(f.centreDisc);
+        EXPECT_GE(disc.width, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandEdited, DrawingRects,
+    testing::Values(ExtremeCase{"EverythingAtIntMax", 2147483647, 2147483647, 2147483647, 2147483647, 2147483647,
+                                2147483647, 2147483647},
+                    ExtremeCase{"EverythingAtIntMin", -2147483647 - 1, -2147483647 - 1, -2147483647 - 1,
+                                -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1},
+                    ExtremeCase{"MarkSizeNearTwoToThe31", 50, 70, 70, 70, 2147483600, 0, 0},
+                    ExtremeCase{"HandLengthsThatSaturate", 2147483647, -2147483647, 1000000000, 70, 2, 0, 0},
+                    ExtremeCase{"CentreFarOffTheWindow", 50, 70, 70, 70, 2, 2147483647, -2147483647}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawingRects, MatchTheEllipseAndLineBoxesOfOrdinaryFaces) {
+    EXPECT_EQ(EllipseRectOf(FaceBox{98, 28, 102, 32}), (FaceRect{98, 28, 3, 3}));
+    EXPECT_EQ(LineReachOf({100, 100}, {149, 99}, kHourPenWidth), (FaceRect{94, 93, 62, 14}));
 }

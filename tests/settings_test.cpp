@@ -60,7 +60,7 @@ TEST(ColorTable, HoldsEighteenRowsInTheBlueGreenRedLayout) {
 // ---------------------------------------------------------------- defaults
 
 TEST(ClockSettingsDefaults, AreThoseOfAFirstStart) {
-    const ClockSettings s;
+    const ClockSettings s = ClockSettings::Defaults();
     EXPECT_EQ(s.FileName, "DEFAULT.BMP");
     EXPECT_TRUE(s.TRNS);
     EXPECT_EQ(s.P0X, 0);
@@ -75,7 +75,7 @@ TEST(ClockSettingsDefaults, AreThoseOfAFirstStart) {
     EXPECT_EQ(s.MK_LENGTH, 70);
     EXPECT_EQ(s.MK_SIZE, 2);
 
-    const WindowSettings w;
+    const WindowSettings w = WindowSettings::Defaults();
     EXPECT_EQ(w.Left, 0);
     EXPECT_EQ(w.Top, 0);
     EXPECT_TRUE(w.CanMove);
@@ -83,8 +83,8 @@ TEST(ClockSettingsDefaults, AreThoseOfAFirstStart) {
     EXPECT_EQ(kPlaceBottom, 2);
 }
 
-TEST(ClockSettingsDefaults, ZeroedHoldsNothing) {
-    const ClockSettings z = ClockSettings::Zeroed();
+TEST(ClockSettingsDefaults, ValueInitialisedHoldsNothing) {
+    const ClockSettings z{};
     EXPECT_EQ(z.FileName, "");
     EXPECT_FALSE(z.TRNS);
     for (int v : {z.P0X, z.P0Y, z.H_COLOR, z.H_LENGTH, z.M_COLOR, z.M_LENGTH, z.S_COLOR, z.S_LENGTH,
@@ -121,7 +121,7 @@ protected:
     }
 
     void Load() {
-        settings_ = ClockSettings::Zeroed();
+        settings_ = ClockSettings{};
         window_ = {0, 0, false, 0};
         TIniFile ini(ini_);
         ReadSettings(ini, settings_, window_);
@@ -159,8 +159,8 @@ const char kDefaultFile[] =
 
 TEST_F(SettingsFile, FirstStartReadsDefaultsAndWritesTheCompleteFile) {
     Load();
-    EXPECT_EQ(settings_, ClockSettings{});
-    EXPECT_EQ(window_, WindowSettings{});
+    EXPECT_EQ(settings_, ClockSettings::Defaults());
+    EXPECT_EQ(window_, WindowSettings::Defaults());
     EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the file";
     Save();
     EXPECT_EQ(FileBytes(ini_), kDefaultFile);
@@ -295,14 +295,27 @@ TEST_F(SettingsFile, ReadOnlyFileRaisesTheWriteErrorAndStaysWhole) {
 }
 
 // The picture's name comes from a file chooser and can hold anything Linux
-// allows; a line break would split the line and corrupt the file.
-TEST_F(SettingsFile, FileNameWithLineBreakRaisesTheWriteErrorAndWritesNoKey) {
-    PutFile(ini_, kDefaultFile);
-    Load();
-    settings_.FileName = "two\nlines.bmp";
-    window_.Place = 1;
-    EXPECT_THROW(Save(), platform::EIniFileException);
-    EXPECT_EQ(FileBytes(ini_), kDefaultFile);
+// allows; a line break would split the line and corrupt the file, and
+// refusing the whole save would lose the session's place, drag and position.
+TEST_F(SettingsFile, FileNameThatCannotStandInALineKeepsItsOldLineAndTheRestIsSaved) {
+    for (const std::string& bad : {std::string("two\nlines.bmp"), std::string("cr\rhere.bmp"),
+                                  std::string("nul\0here.bmp", 13)}) {
+        SCOPED_TRACE(::testing::PrintToString(bad));
+        PutFile(ini_, kDefaultFile);
+        Load();
+        settings_.FileName = bad;
+        window_.Place = 1;
+        window_.CanMove = false;
+        window_.Left = 321;
+        settings_.MK_SIZE = 9;
+        ASSERT_NO_THROW(Save());
+        Load();
+        EXPECT_EQ(settings_.FileName, "DEFAULT.BMP") << "the old line stays";
+        EXPECT_EQ(window_.Place, 1);
+        EXPECT_FALSE(window_.CanMove);
+        EXPECT_EQ(window_.Left, 321);
+        EXPECT_EQ(settings_.MK_SIZE, 9);
+    }
 }
 
 // ---------------------------------------------------------------- the file's path

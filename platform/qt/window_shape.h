@@ -6,7 +6,6 @@
 #include "platform/gdi.h"
 
 #include <QObject>
-#include <QPoint>
 #include <QRegion>
 
 class QWidget;
@@ -41,18 +40,3 @@ private:
     QWidget* window_;
     platform::GdiPtr<RegionData> region_;
 };
-
-// Where the window's top-left stands on the screen, asked of the X server:
-// Qt's own idea of it can stay at the frame's origin after the window
-// manager has reparented the window.
-QPoint ScreenPosition(QWidget* window);
-
-// Hands the window to the window manager's own move, the left button having
-// been pressed at `globalPos` (screen coordinates); false where no window
-// manager can. Qt's startSystemMove() starts from its own, possibly stale,
-// idea of the window's position, and the window jumps.
-bool StartSystemMove(QWidget* window, QPoint globalPos);
-
-// Keeps the window off the taskbar and the pager (the application window's
-// button in the original), before it is first mapped.
-void SkipTaskbar(QWidget* window);

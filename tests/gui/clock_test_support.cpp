@@ -1,7 +1,7 @@
 #include "clock_test_support.h"
 
 #include "bmpsuite.h"
-#include "app/ExceptionBox.h"
+#include "platform/qt/exception_box.h"
 #include "platform/qt/message_box.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/window_manager.h"
 #include "platform/qt/window_shape.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Enter, Esc, the close box) while the test answers the message boxes.
 #include "app/ClockSettings.h"
 #include "app/ConfigExchange.h"
-#include "app/ExceptionBox.h"
+#include "platform/qt/exception_box.h"
 #include "app/Unit1.h"
 #include "dialogs/CSpinEdit.h"
 #include "dialogs/Unit2.h"
@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -147,7 +148,7 @@ protected:
     }
 
     // Shows the clock with these settings on this picture, as a start would.
-    void Start(const QString& picture, ClockSettings settings = {}) {
+    void Start(const QString& picture, ClockSettings settings = ClockSettings::Defaults()) {
         settings.FileName = picture.toStdString();
         static_cast<ClockSettings&>(*clock) = settings;
         clock->show();
@@ -271,6 +272,31 @@ TEST_F(SettingsDialogTest, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_TRUE(dialog->cmd_ok->isDefault());
     EXPECT_FALSE(dialog->cmd_cancel->isDefault());
     EXPECT_FALSE(dialog->cmd_ok2->isDefault());
+}
+
+// The layout's 41-pixel spin edits are narrow: with the stand-in Gothic face
+// and the style's arrow buttons, 100 once showed as "10".
+TEST_F(SettingsDialogTest, SpinEditsShowTheirWidestNumbersWhole) {
+    script.reset();  // shown here without its modal loop
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    for (const ControlRow& row : kControls) {
+        auto* spin = dynamic_cast<TCSpinEdit*>(dialog->findChild<QWidget*>(QString::fromLatin1(row.name)));
+        if (!spin) continue;
+        for (int value : {row.min, row.max}) {
+            SCOPED_TRACE(std::string(row.name) + " showing " + std::to_string(value));
+            spin->SetValue(value);
+            QLineEdit* field = FieldOf(spin);
+            ASSERT_EQ(field->text(), QString::number(value));
+            field->end(false);  // the cursor after the last digit, as after typing
+            const int middle = field->height() / 2;
+            EXPECT_EQ(field->cursorPositionAt(QPoint(field->contentsRect().left() + 3, middle)), 0)
+                << "the first digit scrolled out of the field";
+            EXPECT_EQ(field->cursorPositionAt(QPoint(field->contentsRect().right() - 3, middle)), field->text().size())
+                << "the last digit is beyond the field";
+        }
+    }
+    dialog->reject();
 }
 
 TEST_F(SettingsDialogTest, TabKeyVisitsTheControlsInLayoutOrder) {
@@ -495,7 +521,7 @@ TEST_F(SettingsDialogTest, ColourListsHoldTheEighteenNamesAndAreRebuiltAtEverySh
 }
 
 TEST_F(SettingsDialogTest, StoredValuesOutOfRangeShowClampedAndOkStoresWhatIsShown) {
-    ClockSettings stored;
+    ClockSettings stored = ClockSettings::Defaults();
     stored.H_COLOR = 20;
     stored.MK_COLOR = -4;
     stored.MK_SIZE = 150;
@@ -522,7 +548,7 @@ TEST_F(SettingsDialogTest, StoredValuesOutOfRangeShowClampedAndOkStoresWhatIsSho
 // ---- OK, Apply and Cancel ---------------------------------------------------
 
 TEST_F(SettingsDialogTest, DialogOpensAtTheClockWindowsTopLeftShowingItsSettings) {
-    ClockSettings stored;
+    ClockSettings stored = ClockSettings::Defaults();
     stored.TRNS = false;
     stored.P0X = 30;
     stored.P0Y = -20;
@@ -610,6 +636,36 @@ TEST_F(SettingsDialogTest, OkWithoutChangeStillReloadsThePicture) {
     EXPECT_EQ(clock->size(), QSize(220, 220));
     EXPECT_NE(clock->BmpHandle, nullptr);
     EXPECT_TRUE(boxes.empty());
+}
+
+// Linux file names are bytes. One that is not UTF-8 shows with replacement
+// characters in the field; unless the user edits it, OK and Apply keep the
+// stored bytes, which name the file, instead of the text.
+TEST_F(SettingsDialogTest, FileNameThatIsNotUtf8IsKeptByOkAndApplyWhileNotEdited) {
+    const std::string name = temp.path().toStdString() + "/dial-\xE9t\xE9.bmp";
+    std::filesystem::copy_file(Dial("DEFAULT.BMP").toStdString(), name);
+    ClockSettings stored = ClockSettings::Defaults();
+    stored.FileName = name;
+    static_cast<ClockSettings&>(*clock) = stored;
+    clock->show();
+    script->Then([](TForm2& d) {
+        Click(d.cmd_ok2);
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    for (const Box& box : boxes) ADD_FAILURE() << "message box: " << box.text.toStdString();
+    EXPECT_EQ(dialog->ModalResult(), TForm2::mrOk);
+    EXPECT_EQ(Live().FileName, name);
+    EXPECT_NE(clock->BmpHandle, nullptr);
+
+    // Edited, the field's text is the name.
+    const QString typed = Copy(Dial("DEFAULT.BMP"), QStringLiteral("typed.bmp"));
+    script->Then([&](TForm2& d) {
+        TypeInto(d.edtFileName, typed);
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(Live().FileName, typed.toStdString());
 }
 
 TEST_F(SettingsDialogTest, EnterPressesOkAndTheTypedSettingsReachTheClock) {

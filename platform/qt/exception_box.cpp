@@ -1,4 +1,4 @@
-#include "app/ExceptionBox.h"
+#include "platform/qt/exception_box.h"
 
 #include <QMessageBox>
 

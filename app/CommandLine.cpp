@@ -1,0 +1,103 @@
+#include "app/CommandLine.h"
+
+#include "app/SettingsLocation.h"
+#include "version/Verinfo.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// QApplication takes these itself; they must not count as unknown here.
+const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                                       "style", "stylesheet", "session", "qwindowgeometry", "qwindowicon",
+                                       "qwindowtitle", "name", "title", "visual"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+const char kHelp[] =
+    "Usage: velmorin [options]\n"
+    "An analog desktop clock whose dial is a BMP picture of your choice.\n"
+    "Right-click the clock for its menu: About, settings, where it stands, dragging, exit.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help           show this help and exit\n"
+    "  -v, --version        show the program's version and exit\n"
+    "      --config FILE    keep this clock's settings in FILE (several clocks,\n"
+    "                       each with settings of its own)\n"
+    "\n"
+    "The settings live in velmorin.INI beside the program where that folder can be\n"
+    "written, otherwise in $XDG_CONFIG_HOME/velmorin/velmorin.INI (~/.config/...).\n";
+
+}  // namespace
+
+std::string ExecutablePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("velmorin") : self.string();
+}
+
+CommandLine ParseCommandLine(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.isEmpty()) arguments << QStringLiteral("velmorin");
+
+    QCommandLineParser parser;
+    // Qt's options come with one dash ("-platform offscreen").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, config});
+    for (const char* name : kQtValueOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+
+    CommandLine command;
+    if (!parser.parse(arguments)) {
+        command.action = CommandLine::Action::Error;
+        command.error = parser.errorText().toStdString();
+        return command;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        command.action = CommandLine::Action::Error;
+        command.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+        return command;
+    }
+    command.configFile = parser.value(config).toLocal8Bit().toStdString();
+    if (parser.isSet(config) && command.configFile.empty()) {
+        command.action = CommandLine::Action::Error;
+        command.error = "--config needs a file name";
+    } else if (parser.isSet(help)) {
+        command.action = CommandLine::Action::Help;
+    } else if (parser.isSet(version)) {
+        command.action = CommandLine::Action::Version;
+    }
+    return command;
+}
+
+int Answer(const CommandLine& command) {
+    switch (command.action) {
+    case CommandLine::Action::Run: return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "velmorin: %s (see velmorin --help)\n", command.error.c_str());
+        return kUsageError;
+    case CommandLine::Action::Help: {
+        const SettingsFile file =
+            ChooseSettingsFile(ExecutablePath(), command.configFile, UserEnvironment::FromProcess());
+        std::printf("%s\nSettings file in use: %s\n", kHelp, file.path.c_str());
+        return 0;
+    }
+    case CommandLine::Action::Version: {
+        VerInfo info;
+        info.ReadFrom(ExecutablePath());
+        std::printf("Velmorin %s\n", info.FileVersion.empty() ? "(no version information)" : info.FileVersion.c_str());
+        return 0;
+    }
+    }
+    return 0;
+}

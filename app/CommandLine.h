@@ -1,0 +1,23 @@
+// The program's command line, read before any window or display is needed,
+// so --help and --version answer anywhere.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string configFile;  // --config; empty for the usual settings file
+    std::string error;       // one line, for Action::Error
+};
+
+// Reads the arguments (argv[0] excluded from meaning). Qt's own options
+// (-platform, -display, -style, ...) are accepted and left to QApplication.
+CommandLine ParseCommandLine(int argc, char* argv[]);
+
+// Prints what --help, --version or an error asks for and returns the exit
+// status: 0, or 2 for a command line that cannot be used.
+int Answer(const CommandLine& command);
+
+// The running executable's own path, before QCoreApplication exists.
+std::string ExecutablePath();

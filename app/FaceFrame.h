@@ -1,0 +1,61 @@
+// The clock face as the window presents it: composed off screen from a
+// layout and the picture, kept between ticks, and compared with what the
+// screen shows so that only the changed rectangle is sent.
+//
+// The partial redraw is right only while two rules hold:
+//   1. The boxes DrawFaceHands returns cover every pixel the hands and the
+//      disc draw. Restoring the ground in those boxes removes the last hands
+//      whole; a pixel drawn outside them would stay on the face as a trail.
+//   2. FaceGroundKey lists everything the ground (white, picture, marks)
+//      depends on besides the picture. Whatever changes the ground and is
+//      not in the key would leave an old ground on the screen.
+#pragma once
+
+#include "app/FaceGeometry.h"
+#include "app/FacePainter.h"
+#include "platform/gdi.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+class FaceFrame {
+public:
+    // Makes the frame for this layout: the ground again when the picture or
+    // the key changed, otherwise the ground put back under the last hands,
+    // then the new hands.
+    void Compose(const FaceLayout& layout, int width, int height, HBITMAP picture);
+
+    const QImage& Image() const { return frame_; }
+
+    // The bounding box of what differs from the screen; the whole frame when
+    // what the screen shows is not known.
+    QRect ChangedRect() const;
+
+    // A paint put this part of the frame on the screen.
+    void Shown(const QRegion& region);
+    // How many paints have reached the screen: a repaint that the window
+    // system did not carry out leaves it unchanged.
+    long ShownCount() const { return shownCount_; }
+    // Everything that differed is on the screen now.
+    void Settled();
+    // The window is not on the screen: the next showing sends everything.
+    void ScreenUnknown();
+    // The picture is released; a new one may come at the same address.
+    void ForgetPicture();
+
+private:
+    QImage picture_;               // the DIB as an image, made once per picture
+    HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
+    QImage ground_;
+    FaceGroundKey groundKey_;
+    QImage frame_;
+    QRegion handsArea_;  // where the last hands were drawn
+    QRegion pending_;    // what may differ from the screen
+    QImage shown_;       // what the screen shows; null when that is not known
+    long shownCount_ = 0;
+};
+
+// The bounding box of the pixels that differ between two frames, looked for
+// within `within` only; the whole frame when their sizes differ.
+QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& within);

@@ -1,0 +1,131 @@
+#include "platform/qt/window_manager.h"
+
+#include "platform/qt/x11.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t win, xcb_atom_t extents) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> margins;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        // left, right, top, bottom
+        margins = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                           static_cast<int>(v[3]));
+    }
+    std::free(reply);
+    return margins;
+}
+
+}  // namespace
+
+void SkipTaskbar(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    // Before the first map the window manager reads the property as it stands;
+    // Qt keeps atoms it does not manage when it adds its own.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, 2, atoms);
+    xcb_flush(c);
+}
+
+QPoint ScreenPosition(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return window->pos();
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry) return window->pos();
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, geometry->root, 0, 0), nullptr);
+    const QPoint position = at ? QPoint(at->dst_x, at->dst_y) : window->pos();
+    std::free(at);
+    std::free(geometry);
+    return position;
+}
+
+bool StartSystemMove(QWidget* window, QPoint globalPos) {
+    xcb_connection_t* c = X11Connection();
+    if (!c) {
+        QWindow* handle = window->windowHandle();
+        return handle && handle->startSystemMove();
+    }
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry) return false;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+
+    const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
+    xcb_get_property_reply_t* supported = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool canMove = false;
+    if (supported && supported->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+        const int count = xcb_get_property_value_length(supported) / 4;
+        canMove = std::find(atoms, atoms + count, moveResize) != atoms + count;
+    }
+    std::free(supported);
+    if (!canMove) return false;
+
+    // The window manager takes the pointer over from here (EWMH _NET_WM_MOVERESIZE).
+    constexpr uint32_t kMove = 8, kLeftButton = 1, kSourceApplication = 1;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = win;
+    message.type = moveResize;
+    message.data.data32[0] = static_cast<uint32_t>(globalPos.x());
+    message.data.data32[1] = static_cast<uint32_t>(globalPos.y());
+    message.data.data32[2] = kMove;
+    message.data.data32[3] = kLeftButton;
+    message.data.data32[4] = kSourceApplication;
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
+}
+
+std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::milliseconds wait) {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return std::nullopt;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
+    if (auto known = ReadFrameExtents(c, win, extents)) return known;
+
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry) return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = win;
+    message.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+
+    // The answer is a property change that Qt's event reader consumes; asking
+    // for the property again is the one way to see it from here.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (auto margins = ReadFrameExtents(c, win, extents)) return margins;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}

@@ -1,0 +1,31 @@
+// What the clock asks of the window manager, through EWMH hints and
+// requests on X11: its place on the screen, the taskbar and the system move.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+
+#include <chrono>
+#include <optional>
+
+class QWidget;
+
+// Where the window's top-left stands on the screen, asked of the X server:
+// Qt's own idea of it can stay at the frame's origin after the window
+// manager has reparented the window.
+QPoint ScreenPosition(QWidget* window);
+
+// Hands the window to the window manager's own move, the left button having
+// been pressed at `globalPos` (screen coordinates); false where no window
+// manager can. Qt's startSystemMove() starts from its own, possibly stale,
+// idea of the window's position, and the window jumps.
+bool StartSystemMove(QWidget* window, QPoint globalPos);
+
+// Keeps the window off the taskbar and the pager , before it is first mapped.
+void SkipTaskbar(QWidget* window);
+
+// The frame the window manager will put around a window that is not mapped
+// yet (EWMH _NET_REQUEST_FRAME_EXTENTS), so that it can be placed by its outer
+// size before it shows. Nullopt when no answer comes within `wait`: Qt learns
+// the frame only once the window is mapped.
+std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::milliseconds wait);
