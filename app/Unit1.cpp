@@ -111,10 +111,10 @@ int TForm1::LoadImage() {
         BmpHandle.reset(bitmap);
         PalHandle.reset(palette);
 
+        // A top-down picture has a negative height; its rows still count. The
+        // reader delivers no picture taller than an int.
         const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        // A top-down picture has a negative height; its rows still count.
-        const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-        resize(header.biWidth, height);
+        resize(header.biWidth, static_cast<int>(BmpRowCount(header)));
 
         // Transparency: the top-left pixel's value is cut out everywhere.
         Region = nullptr;

@@ -6,24 +6,32 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// Both the names looked up in the block and the order of the fields.
-constexpr std::array<const char*, 12> kKeys{
-    "Comments",       "CompanyName",      "FileDescription", "FileVersion",
-    "InternalName",   "LegalCopyright",   "LegalTrademarks", "OriginalFilename",
-    "PrivateBuild",   "ProductName",      "ProductVersion",  "SpecialBuild",
-};
-
 constexpr std::size_t kTranslationEntryBytes = 4;  // language word, code page word
 
-std::array<std::string VerInfo::*, 12> KeyFields() {
-    return {&VerInfo::Comments,       &VerInfo::CompanyName,    &VerInfo::FileDescription,
-            &VerInfo::FileVersion,    &VerInfo::InternalName,   &VerInfo::LegalCopyright,
-            &VerInfo::LegalTrademarks, &VerInfo::OriginalFilename, &VerInfo::PrivateBuild,
-            &VerInfo::ProductName,    &VerInfo::ProductVersion, &VerInfo::SpecialBuild};
-}
+// The strings looked up in the block, in the order of the fields.
+struct VersionString {
+    const char* key;
+    std::string VerInfo::*field;
+};
+
+constexpr VersionString kVersionStrings[] = {
+    {.key = "Comments", .field = &VerInfo::Comments},
+    {.key = "CompanyName", .field = &VerInfo::CompanyName},
+    {.key = "FileDescription", .field = &VerInfo::FileDescription},
+    {.key = "FileVersion", .field = &VerInfo::FileVersion},
+    {.key = "InternalName", .field = &VerInfo::InternalName},
+    {.key = "LegalCopyright", .field = &VerInfo::LegalCopyright},
+    {.key = "LegalTrademarks", .field = &VerInfo::LegalTrademarks},
+    {.key = "OriginalFilename", .field = &VerInfo::OriginalFilename},
+    {.key = "PrivateBuild", .field = &VerInfo::PrivateBuild},
+    {.key = "ProductName", .field = &VerInfo::ProductName},
+    {.key = "ProductVersion", .field = &VerInfo::ProductVersion},
+    {.key = "SpecialBuild", .field = &VerInfo::SpecialBuild},
+};
 
 }  // namespace
 
@@ -36,11 +44,11 @@ std::string VersionTablePrefix(unsigned language, unsigned codePage) {
 VerInfo::VerInfo() : Failed(false) { Clear(); }
 
 void VerInfo::Clear() {
-    for (std::string VerInfo::*field : KeyFields()) (this->*field).clear();
+    for (const VersionString& string : kVersionStrings) (this->*string.field).clear();
 }
 
 void VerInfo::ReadFrom(std::string fileName) {
-    std::array<std::string, kKeys.size()> results;
+    std::array<std::string, std::size(kVersionStrings)> results;
     Clear();
 
     auto fail = [this] {
@@ -68,8 +76,8 @@ void VerInfo::ReadFrom(std::string fileName) {
     const unsigned codePage = entry[2] | (entry[3] << 8);
     const std::string prefix = VersionTablePrefix(language, codePage);
 
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        const std::string path = std::string("\\StringFileInfo\\") + prefix + kKeys[i];
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const std::string path = std::string("\\StringFileInfo\\") + prefix + kVersionStrings[i].key;
         if (VerQueryValueA(buffer.data(), path.c_str(), &value, &length) != 0) {
             // Bounded by the length: a key filed as binary need not be terminated.
             const auto* text = static_cast<const char*>(value);
@@ -77,8 +85,7 @@ void VerInfo::ReadFrom(std::string fileName) {
         }
     }
 
-    const auto fields = KeyFields();
-    for (std::size_t i = 0; i < fields.size(); ++i) this->*fields[i] = std::move(results[i]);
+    for (std::size_t i = 0; i < results.size(); ++i) this->*kVersionStrings[i].field = std::move(results[i]);
     FileName = std::move(fileName);
     Failed = false;
 }
