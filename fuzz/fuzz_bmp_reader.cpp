@@ -34,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0 && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);
 
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = nullptr;
-    HPALETTE palette = nullptr;
-    if (ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette) != kBmpOk) return 0;
+    const BmpReadResult picture(path);
+    if (picture.code != kBmpOk) return 0;
+    const BITMAPINFO* info = picture.info;
+    const void* bits = picture.bits;
 
     const int width = info->bmiHeader.biWidth;
     const int height = static_cast<int>(BmpRowCount(info->bmiHeader));  // a DIB section's, within int
@@ -53,9 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     unsigned char* copy = nullptr;
     if (CopyDibBits(info, bits, &copy)) platform::FreeFixedBlock(copy);
-
-    FreeBmpInfo(info);
-    DeleteObject(bitmap);
-    DeleteObject(palette);
     return 0;
 }

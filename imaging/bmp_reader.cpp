@@ -188,6 +188,17 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
 
 void FreeBmpInfo(BITMAPINFO* info) { ::operator delete(info); }
 
+// In the body: the out-parameters are initialised before the call.
+BmpReadResult::BmpReadResult(const std::string& path, bool wantPalette) {
+    code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr);
+}
+
+BmpReadResult::~BmpReadResult() {
+    FreeBmpInfo(info);
+    DeleteObject(bitmap);
+    DeleteObject(palette);
+}
+
 const char* BmpErrorText(int code) {
     switch (code) {
     case kBmpOk: return "no error";

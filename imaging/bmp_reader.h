@@ -3,6 +3,8 @@
 
 #include "platform/gdi.h"
 
+#include <string>
+
 // Result codes of ReadBmpFile: the 1000s mean the file could not be found,
 // opened or read; the 2000s that its content is not usable.
 enum BmpError : int {
@@ -29,3 +31,18 @@ void FreeBmpInfo(BITMAPINFO* info);
 
 // Short English reason for a result code, for tools and logs.
 const char* BmpErrorText(int code);
+
+// What ReadBmpFile hands over, released together when the holder goes. On a
+// failure `code` says why and the pointers stay null.
+struct BmpReadResult {
+    int code = -1;
+    BITMAPINFO* info = nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+
+    explicit BmpReadResult(const std::string& path, bool wantPalette = true);
+    BmpReadResult(const BmpReadResult&) = delete;
+    BmpReadResult& operator=(const BmpReadResult&) = delete;
+    ~BmpReadResult();
+};

@@ -71,25 +71,10 @@ private:
     std::string path_;
 };
 
-// What ReadBmpFile handed over; released with the object.
-struct ReadResult {
-    int code = -1;
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = nullptr;
-    HPALETTE palette = nullptr;
-
-    // In the body: the out-parameters must be initialised before the call.
-    explicit ReadResult(const std::string& path, bool wantPalette = true) {
-        code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr);
-    }
-    ReadResult(const ReadResult&) = delete;
-    ReadResult& operator=(const ReadResult&) = delete;
-    ~ReadResult() {
-        FreeBmpInfo(info);
-        DeleteObject(bitmap);
-        DeleteObject(palette);
-    }
+// What ReadBmpFile handed over, with copies of its pixels and colours for
+// comparing them in tests.
+struct ReadResult : BmpReadResult {
+    using BmpReadResult::BmpReadResult;
 
     const BITMAPINFOHEADER& header() const { return info->bmiHeader; }
     std::vector<BYTE> pixels() const {

@@ -178,30 +178,7 @@ void PrintRawHeaders(const std::string& name) {
     std::printf("  biClrImportant  %" PRIu32 "\n", ih.biClrImportant);
 }
 
-// What ReadBmpFile hands out, released in one place whatever path the tool takes.
-struct Picture {
-    std::unique_ptr<BITMAPINFO, decltype(&FreeBmpInfo)> info{nullptr, &FreeBmpInfo};
-    void* bits = nullptr;
-    platform::GdiPtr<DibSection> bitmap;
-    platform::GdiPtr<Palette> palette;
-};
-
-int ReadPicture(const std::string& name, Picture& picture) {
-    BITMAPINFO* info = nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = nullptr;
-    HPALETTE palette = nullptr;
-    const int code = ReadBmpFile(name.c_str(), &info, &bits, &bitmap, &palette);
-    if (code == kBmpOk) {
-        picture.info.reset(info);
-        picture.bits = bits;
-        picture.bitmap.reset(bitmap);
-        picture.palette.reset(palette);
-    }
-    return code;
-}
-
-void PrintReadResult(const Picture& picture) {
+void PrintReadResult(const BmpReadResult& picture) {
     const BITMAPINFOHEADER& h = picture.info->bmiHeader;
     const DibSection& dib = *picture.bitmap;
     std::printf("result: 0 (read)\n");
@@ -263,23 +240,22 @@ void PrintRegion(const RegionData* region, int transparent) {
 int Run(const Options& options) {
     PrintRawHeaders(options.file);
 
-    Picture picture;
-    const int code = ReadPicture(options.file, picture);
-    if (code != kBmpOk) {
+    const BmpReadResult picture(options.file);
+    if (picture.code != kBmpOk) {
         std::fflush(stdout);
-        std::fprintf(stderr, "error %d: %s\n", code, BmpErrorText(code));
+        std::fprintf(stderr, "error %d: %s\n", picture.code, BmpErrorText(picture.code));
         return kExitNotRead;
     }
     PrintReadResult(picture);
 
     int status = kExitRead;
-    if (options.png && !WritePng(DibToQImage(picture.bitmap.get()), *options.png))
+    if (options.png && !WritePng(DibToQImage(picture.bitmap), *options.png))
         status = kExitCannotWrite;
 
     if (options.region || options.mask) {
-        const int transparent = GetDibPixel(picture.info.get(), picture.bits, 0, 0);
+        const int transparent = GetDibPixel(picture.info, picture.bits, 0, 0);
         const platform::GdiPtr<RegionData> region(
-            CreateRegionFromDib(picture.info.get(), picture.bits, transparent));
+            CreateRegionFromDib(picture.info, picture.bits, transparent));
         if (options.region) {
             PrintRegion(region.get(), transparent);
         } else if (!region) {
