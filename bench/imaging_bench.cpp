@@ -5,12 +5,13 @@
 // from a mask bitmap of the picture, with and without making the mask. The
 // program draws its own pictures into a temporary folder at start, and prints
 // the ratios in a summary at the end.
-#include "bmp_builder.h"
+#include "bench_folder.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/dib_pixels.h"
 #include "platform/bmp_types.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "tools/bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,69 +172,25 @@ private:
 
 // --- files ------------------------------------------------------------------
 
-void WriteBmp(const fs::path& path, int width, int height, WORD bitCount, DWORD compression,
-              const std::vector<RGBQUAD>& colours, const std::vector<BYTE>& data) {
-    BITMAPINFOHEADER ih{};
-    ih.biSize = sizeof ih;
-    ih.biWidth = width;
-    ih.biHeight = height;
-    ih.biPlanes = 1;
-    ih.biBitCount = bitCount;
-    ih.biCompression = compression;
-    ih.biSizeImage = static_cast<DWORD>(data.size());
-    ih.biXPelsPerMeter = ih.biYPelsPerMeter = 2835;
-    ih.biClrUsed = static_cast<DWORD>(colours.size());
-    BITMAPFILEHEADER fh{};
-    fh.bfType = kBmpSignature;
-    fh.bfOffBits = static_cast<DWORD>(sizeof fh + sizeof ih + colours.size() * sizeof(RGBQUAD));
-    fh.bfSize = static_cast<DWORD>(fh.bfOffBits + data.size());
-
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(&fh, sizeof fh, 1, f);
-    std::fwrite(&ih, sizeof ih, 1, f);
-    if (!colours.empty()) std::fwrite(colours.data(), sizeof(RGBQUAD), colours.size(), f);
-    std::fwrite(data.data(), 1, data.size(), f);
-    if (std::fclose(f) != 0) {
-        std::perror(path.c_str());
+void Save(const fs::path& path, const tools::BmpImage& image) {
+    if (!tools::SaveBmp(path.string(), image)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
 }
 
-// Bottom-up 24-bit pixel data from a top-row-first colour function.
-template <class ColourAt>
-std::vector<BYTE> Rows24(int side, ColourAt colourAt) {
-    const std::size_t rowSize = (static_cast<std::size_t>(side) * 24 + 31) / 32 * 4;
-    std::vector<BYTE> data(rowSize * side);
-    for (int y = 0; y < side; ++y) {
-        BYTE* row = data.data() + rowSize * (side - 1 - y);
-        for (int x = 0; x < side; ++x) {
-            const std::uint32_t rgb = colourAt(x, y);
-            row[3 * x] = BYTE(rgb);
-            row[3 * x + 1] = BYTE(rgb >> 8);
-            row[3 * x + 2] = BYTE(rgb >> 16);
-        }
-    }
-    return data;
+// An uncompressed 24-bit picture, its colours given top row first.
+tools::BmpImage Picture24(int side, const tools::PixelValue& colourAt) {
+    return {.width = side, .height = side, .bitCount = 24,
+            .data = tools::PackRows(side, side, 24, colourAt)};
 }
 
 struct Inputs {
-    fs::path folder;
     fs::path rgb24, rle8, rle4, regionDial, regionNoise;
 };
 
-Inputs MakeInputs() {
+Inputs MakeInputs(const fs::path& folder) {
     Inputs in;
-    std::string pattern = (fs::temp_directory_path() / "velmorin-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    in.folder = pattern;
-
     const std::vector<RGBQUAD> colours = DialColours();
     const std::vector<BYTE> indices = DrawIndices(kDecodeSide);
     auto colourOf = [&](int index) {
@@ -241,49 +198,46 @@ Inputs MakeInputs() {
         return std::uint32_t{q.rgbRed} << 16 | std::uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
     };
 
-    in.rgb24 = in.folder / "dial24.bmp";
-    WriteBmp(in.rgb24, kDecodeSide, kDecodeSide, 24, BI_RGB, {},
-             Rows24(kDecodeSide, [&](int x, int y) {
-                 return colourOf(indices[static_cast<std::size_t>(y) * kDecodeSide + x]);
-             }));
+    in.rgb24 = folder / "dial24.bmp";
+    Save(in.rgb24, Picture24(kDecodeSide, [&](int x, int y) {
+             return colourOf(indices[static_cast<std::size_t>(y) * kDecodeSide + x]);
+         }));
 
     for (const bool fourBit : {false, true}) {
         RleEncoder encoder(fourBit);
         for (int y = kDecodeSide - 1; y >= 0; --y)  // RLE pictures are stored bottom-up
             encoder.Row(indices.data() + static_cast<std::size_t>(y) * kDecodeSide, kDecodeSide);
-        const fs::path path = in.folder / (fourBit ? "dial-rle4.bmp" : "dial-rle8.bmp");
-        WriteBmp(path, kDecodeSide, kDecodeSide, fourBit ? 4 : 8, fourBit ? BI_RLE4 : BI_RLE8,
-                 fourBit ? std::vector<RGBQUAD>(colours.begin(), colours.begin() + 16) : colours,
-                 encoder.Finish());
+        const fs::path path = folder / (fourBit ? "dial-rle4.bmp" : "dial-rle8.bmp");
+        Save(path, {.width = kDecodeSide, .height = kDecodeSide, .bitCount = WORD(fourBit ? 4 : 8),
+                    .compression = fourBit ? BI_RLE4 : BI_RLE8,
+                    .colours = fourBit ? std::vector<RGBQUAD>(colours.begin(), colours.begin() + 16) : colours,
+                    .data = encoder.Finish()});
         (fourBit ? in.rle4 : in.rle8) = path;
     }
 
     const DialPicture smallDial(kRegionSide);
-    in.regionDial = in.folder / "region-dial.bmp";
-    WriteBmp(in.regionDial, kRegionSide, kRegionSide, 24, BI_RGB, {},
-             Rows24(kRegionSide, [&](int x, int y) {
-                 const int index = smallDial(x, y);
-                 return index == 0 ? 0xFF00FFu : colourOf(index);  // plain magenta ground
-             }));
+    in.regionDial = folder / "region-dial.bmp";
+    Save(in.regionDial, Picture24(kRegionSide, [&](int x, int y) {
+             const int index = smallDial(x, y);
+             return index == 0 ? 0xFF00FFu : colourOf(index);  // plain magenta ground
+         }));
 
     // Noise: each pixel is the ground colour or a random other colour, even odds.
     std::mt19937 random(20240601);
     constexpr std::uint32_t kGround = 0x00FF00;
-    in.regionNoise = in.folder / "region-noise.bmp";
-    WriteBmp(in.regionNoise, kRegionSide, kRegionSide, 24, BI_RGB, {},
-             Rows24(kRegionSide, [&](int x, int y) {
-                 if (x == 0 && y == 0) return kGround;  // the top-left pixel names the ground
-                 if (random() & 1) return kGround;
-                 const std::uint32_t other = random() & 0xFFFFFF;
-                 return other == kGround ? kGround ^ 1 : other;
-             }));
+    in.regionNoise = folder / "region-noise.bmp";
+    Save(in.regionNoise, Picture24(kRegionSide, [&](int x, int y) {
+             if (x == 0 && y == 0) return kGround;  // the top-left pixel names the ground
+             if (random() & 1) return kGround;
+             const std::uint32_t other = random() & 0xFFFFFF;
+             return other == kGround ? kGround ^ 1 : other;
+         }));
     return in;
 }
 
 // --- what is measured -------------------------------------------------------
 
-// What ReadBmpFile hands out, released when it goes.
-using ReadPicture = bmptest::ReadResult;
+using ReadPicture = BmpReadResult;
 
 void ReadWithReader(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
@@ -528,8 +482,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     std::printf("Drawing the input pictures...\n");
-    const Inputs in = MakeInputs();
-    std::printf("Inputs in %s: RLE8 %ju bytes, RLE4 %ju bytes\n", in.folder.c_str(),
+    const BenchFolder folder;
+    const Inputs in = MakeInputs(folder.path());
+    std::printf("Inputs in %s: RLE8 %ju bytes, RLE4 %ju bytes\n", folder.path().c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(in.rle8)),
                 static_cast<std::uintmax_t>(fs::file_size(in.rle4)));
 
@@ -558,8 +513,6 @@ int main(int argc, char** argv) {
     PrintSummary(reporter);
     benchmark::Shutdown();
 
-    std::error_code ignored;
-    fs::remove_all(in.folder, ignored);
     if (GdiObjectCount() != 0) {
         std::fprintf(stderr, "%ld GDI objects left alive\n", GdiObjectCount());
         return 1;

@@ -3,5 +3,5 @@
 #   velmorin-make-icon resources/icon
 if(VELMORIN_GUI AND NOT TARGET velmorin-make-icon)
   add_executable(velmorin-make-icon ${CMAKE_CURRENT_LIST_DIR}/make_icon.cpp)
-  target_link_libraries(velmorin-make-icon PRIVATE Qt6::Gui)
+  target_link_libraries(velmorin-make-icon PRIVATE velmorin_bmp_writer Qt6::Gui)
 endif()

@@ -1,53 +1,20 @@
 // Draws the sample dials that ship in resources/: the default 8-bit round
 // face, a 24-bit face, an RLE8 copy of the default and a square face with
 // holes. Run it to remake them: velmorin-make-dials OUTPUT_FOLDER
-#include "byte_writer.h"
+#include "bmp_writer.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using tools::Put16;
-using tools::Put32;
-
 struct Rgb {
     std::uint8_t r, g, b;
 };
-
-// Header, info header and colour table; the pixel data follows.
-std::vector<std::uint8_t> Headers(int width, int height, int bits, int compression,
-                                  const std::vector<Rgb>& palette, std::size_t dataSize) {
-    const std::uint32_t offBits = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, offBits + static_cast<std::uint32_t>(dataSize));
-    Put32(out, 0);
-    Put32(out, offBits);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, static_cast<unsigned>(bits));
-    Put32(out, static_cast<std::uint32_t>(compression));
-    Put32(out, static_cast<std::uint32_t>(dataSize));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, static_cast<std::uint32_t>(palette.size()));
-    Put32(out, 0);
-    for (const Rgb& c : palette) {
-        out.push_back(c.b);
-        out.push_back(c.g);
-        out.push_back(c.r);
-        out.push_back(0);
-    }
-    return out;
-}
 
 // An 8-bit picture, top row first in `pixels`.
 struct Indexed {
@@ -57,19 +24,21 @@ struct Indexed {
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-std::vector<std::uint8_t> EncodeRgb8(const Indexed& p) {
-    const int row = (p.width + 3) & ~3;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(row) * p.height, 0);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            data[static_cast<std::size_t>(p.height - 1 - y) * row + x] = p.pixels[static_cast<std::size_t>(y) * p.width + x];
-    auto out = Headers(p.width, p.height, 8, 0, p.palette, data.size());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+std::vector<RGBQUAD> ColourTable(const std::vector<Rgb>& palette) {
+    std::vector<RGBQUAD> table;
+    for (const Rgb& c : palette) table.push_back({c.b, c.g, c.r, 0});
+    return table;
+}
+
+tools::BmpImage EncodeRgb8(const Indexed& p) {
+    return {.width = p.width, .height = p.height, .bitCount = 8, .colours = ColourTable(p.palette),
+            .data = tools::PackRows(p.width, p.height, 8, [&](int x, int y) {
+                return p.pixels[static_cast<std::size_t>(y) * p.width + x];
+            })};
 }
 
 // Encoded runs only, one end of line per row and an end of bitmap.
-std::vector<std::uint8_t> EncodeRle8(const Indexed& p) {
+tools::BmpImage EncodeRle8(const Indexed& p) {
     std::vector<std::uint8_t> data;
     for (int y = p.height - 1; y >= 0; --y) {
         const std::uint8_t* line = &p.pixels[static_cast<std::size_t>(y) * p.width];
@@ -83,25 +52,16 @@ std::vector<std::uint8_t> EncodeRle8(const Indexed& p) {
         data.push_back(0);
         data.push_back(y == 0 ? 1 : 0);
     }
-    auto out = Headers(p.width, p.height, 8, 1, p.palette, data.size());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return {.width = p.width, .height = p.height, .bitCount = 8, .compression = BI_RLE8,
+            .colours = ColourTable(p.palette), .data = std::move(data)};
 }
 
-std::vector<std::uint8_t> EncodeRgb24(int width, int height, const std::vector<Rgb>& pixels) {
-    const int row = (width * 3 + 3) & ~3;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(row) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = pixels[static_cast<std::size_t>(y) * width + x];
-            std::uint8_t* d = &data[static_cast<std::size_t>(height - 1 - y) * row + x * 3];
-            d[0] = c.b;
-            d[1] = c.g;
-            d[2] = c.r;
-        }
-    auto out = Headers(width, height, 24, 0, {}, data.size());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+tools::BmpImage EncodeRgb24(int width, int height, const std::vector<Rgb>& pixels) {
+    return {.width = width, .height = height, .bitCount = 24,
+            .data = tools::PackRows(width, height, 24, [&](int x, int y) {
+                const Rgb& c = pixels[static_cast<std::size_t>(y) * width + x];
+                return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+            })};
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -195,10 +155,10 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const Indexed round = RoundDial(200);
     const int size24 = 220;
-    bool ok = tools::SaveBytes(dir + "/DEFAULT.BMP", EncodeRgb8(round)) &&
-              tools::SaveBytes(dir + "/round-rle8.bmp", EncodeRle8(round)) &&
-              tools::SaveBytes(dir + "/shaded-24bit.bmp", EncodeRgb24(size24, size24, ShadedDial(size24))) &&
-              tools::SaveBytes(dir + "/square-holes.bmp", EncodeRgb8(SquareWithHoles(192)));
+    bool ok = tools::SaveBmp(dir + "/DEFAULT.BMP", EncodeRgb8(round)) &&
+              tools::SaveBmp(dir + "/round-rle8.bmp", EncodeRle8(round)) &&
+              tools::SaveBmp(dir + "/shaded-24bit.bmp", EncodeRgb24(size24, size24, ShadedDial(size24))) &&
+              tools::SaveBmp(dir + "/square-holes.bmp", EncodeRgb8(SquareWithHoles(192)));
     if (!ok) {
         std::fprintf(stderr, "velmorin-make-dials: cannot write to %s\n", dir.c_str());
         return 1;

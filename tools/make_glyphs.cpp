@@ -3,19 +3,15 @@
 // Each is a 16-colour bitmap of two cells side by side, the enabled look and
 // the disabled look, on an olive ground that the button draws transparent.
 // Run it to remake them: velmorin-make-glyphs OUTPUT_FOLDER
-#include "byte_writer.h"
+#include "bmp_writer.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
-
-using tools::Put16;
-using tools::Put32;
 
 // The sixteen colours of the standard palette, in its order.
 enum Colour : std::uint8_t {
@@ -115,42 +111,15 @@ Pixels Glyph(const Art& art) {
     return px;
 }
 
-std::vector<std::uint8_t> Encode4Bit(const Pixels& px) {
+// A 16-colour bitmap that lists all sixteen colours as important.
+tools::BmpImage Encode4Bit(const Pixels& px) {
     const int height = static_cast<int>(px.size());
     const int width = static_cast<int>(px[0].size());
-    const int row = ((width + 1) / 2 + 3) & ~3;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(row) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t& byte = data[static_cast<std::size_t>(height - 1 - y) * row + x / 2];
-            byte |= (x % 2 == 0) ? static_cast<std::uint8_t>(px[y][x] << 4) : px[y][x];
-        }
-    const std::uint32_t offBits = 14 + 40 + 16 * 4;
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, offBits + static_cast<std::uint32_t>(data.size()));
-    Put32(out, 0);
-    Put32(out, offBits);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, 4);
-    Put32(out, 0);
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 16);
-    Put32(out, 16);
-    for (const auto& c : kPalette) {
-        out.push_back(c[2]);
-        out.push_back(c[1]);
-        out.push_back(c[0]);
-        out.push_back(0);
-    }
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    tools::BmpImage image{.width = width, .height = height, .bitCount = 4,
+                          .data = tools::PackRows(width, height, 4, [&](int x, int y) { return px[y][x]; }),
+                          .pelsPerMeter = 0, .importantColours = 16};
+    for (const auto& c : kPalette) image.colours.push_back({c[2], c[1], c[0], 0});
+    return image;
 }
 
 }  // namespace
@@ -161,8 +130,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = tools::SaveBytes(folder + "/ok.bmp", Encode4Bit(Glyph(kCheck))) &&
-                    tools::SaveBytes(folder + "/apply.bmp", Encode4Bit(Glyph(Compose(kCellWidth, kApplyHeight, {{kSmallCheck, 8, 2}, {kSmallCheck, 0, 8}}))));
+    const bool ok = tools::SaveBmp(folder + "/ok.bmp", Encode4Bit(Glyph(kCheck))) &&
+                    tools::SaveBmp(folder + "/apply.bmp", Encode4Bit(Glyph(Compose(kCellWidth, kApplyHeight, {{kSmallCheck, 8, 2}, {kSmallCheck, 0, 8}}))));
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
         return 1;

@@ -3,6 +3,7 @@
 // as PNG files for the desktop's icon theme (whole-number enlargements, so
 // the pixels stay sharp). Run it to remake them:
 //   velmorin-make-icon OUTPUT_FOLDER
+#include "bmp_writer.h"
 #include "byte_writer.h"
 
 #include <QColor>
@@ -12,8 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,9 +134,20 @@ Icon Draw() {
 // One image: the icon directory, then a bottom-up DIB of twice the height
 // (the colour pixels, then the 1-bit AND mask, 1 = transparent).
 std::vector<std::uint8_t> IconFile(const Icon& icon) {
-    const std::uint32_t colourRow = kSize * kBitsPerPixel / 8;  // already a multiple of 4
-    const std::uint32_t maskRow = ((kSize + 31) / 32) * 4;
-    const std::uint32_t imageBytes = 40 + 16 * 4 + colourRow * kSize + maskRow * kSize;
+    // Transparent pixels are black, so the mask alone decides them.
+    std::vector<BYTE> pixels = tools::PackRows(kSize, kSize, kBitsPerPixel, [&](int x, int y) {
+        return icon.transparent[y][x] ? std::uint8_t{Black} : icon.index[y][x];
+    });
+    const std::vector<BYTE> mask =
+        tools::PackRows(kSize, kSize, 1, [&](int x, int y) { return icon.transparent[y][x] ? 1u : 0u; });
+    pixels.insert(pixels.end(), mask.begin(), mask.end());
+    tools::BmpImage image{.width = kSize, .height = kSize * 2, .bitCount = kBitsPerPixel,
+                          .data = std::move(pixels), .pelsPerMeter = 0};
+    for (QRgb c : kPalette)
+        image.colours.push_back({static_cast<BYTE>(qBlue(c)), static_cast<BYTE>(qGreen(c)),
+                                 static_cast<BYTE>(qRed(c)), 0});
+    const std::vector<BYTE> dib = tools::DibBytes(image);
+
     std::vector<std::uint8_t> out;
     Put16(out, 0);  // reserved
     Put16(out, 1);  // icon
@@ -146,40 +158,9 @@ std::vector<std::uint8_t> IconFile(const Icon& icon) {
     out.push_back(0);
     Put16(out, 1);  // planes
     Put16(out, kBitsPerPixel);
-    Put32(out, imageBytes);
+    Put32(out, static_cast<std::uint32_t>(dib.size()));
     Put32(out, 6 + 16);  // image offset
-
-    Put32(out, 40);
-    Put32(out, kSize);
-    Put32(out, kSize * 2);
-    Put16(out, 1);
-    Put16(out, kBitsPerPixel);
-    Put32(out, 0);  // BI_RGB
-    Put32(out, colourRow * kSize + maskRow * kSize);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 16);
-    Put32(out, 0);
-    for (QRgb c : kPalette) {
-        out.push_back(static_cast<std::uint8_t>(qBlue(c)));
-        out.push_back(static_cast<std::uint8_t>(qGreen(c)));
-        out.push_back(static_cast<std::uint8_t>(qRed(c)));
-        out.push_back(0);
-    }
-    for (int y = kSize - 1; y >= 0; --y) {
-        for (int x = 0; x < kSize; x += 2) {
-            // Transparent pixels are black, so the mask alone decides them.
-            const auto at = [&](int px) { return icon.transparent[y][px] ? std::uint8_t{Black} : icon.index[y][px]; };
-            out.push_back(static_cast<std::uint8_t>((at(x) << 4) | at(x + 1)));
-        }
-    }
-    for (int y = kSize - 1; y >= 0; --y) {
-        std::vector<std::uint8_t> row(maskRow, 0);
-        for (int x = 0; x < kSize; ++x) {
-            if (icon.transparent[y][x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
+    out.insert(out.end(), dib.begin(), dib.end());
     return out;
 }
 
