@@ -56,10 +56,13 @@ string(TIMESTAMP VELMORIN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${velmorin_resources}/package/changelog.Debian.in"
                "${velmorin_generated}/changelog.Debian" @ONLY)
 velmorin_gzip("${velmorin_generated}/changelog.Debian" "${velmorin_generated}/changelog.Debian.gz")
-install(FILES "${velmorin_resources}/package/copyright" "${velmorin_generated}/changelog.Debian.gz"
-        DESTINATION ${velmorin_docdir})
+install(FILES "${velmorin_resources}/package/copyright" DESTINATION ${velmorin_docdir})
+# Files for the Debian package only: not part of `cmake --install`.
+install(FILES "${velmorin_generated}/changelog.Debian.gz" DESTINATION ${velmorin_docdir}
+        COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES "${velmorin_resources}/package/lintian-overrides"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmorin)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmorin
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The package: `cpack -G DEB` (DEB is also the default generator).
 set(CPACK_GENERATOR DEB)
@@ -77,6 +80,10 @@ stay on top, among the other windows or on the desktop below them, and be
 dragged with the mouse. Four sample dials come with it.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# One package of everything: the default component and the Debian files.
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/\\\\.cache/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
