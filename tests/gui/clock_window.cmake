@@ -13,7 +13,18 @@ gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PRO
   RESOURCE_LOCK clock_window_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The real program, ended by signals, on the offscreen platform.
-add_test(NAME clock_window.ends_on_signals
+add_test(NAME program.ends_on_signals
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminate_test.sh $<TARGET_FILE:velmorin>
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
-set_tests_properties(clock_window.ends_on_signals PROPERTIES LABELS gui TIMEOUT 60)
+set_tests_properties(program.ends_on_signals PROPERTIES LABELS gui TIMEOUT 60)
+
+# The real program's command line, with no display at all.
+add_test(NAME program.command_line
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.sh $<TARGET_FILE:velmorin> ${PROJECT_VERSION})
+set_tests_properties(program.command_line PROPERTIES LABELS gui TIMEOUT 60)
+
+# Where an installed clock keeps its settings, as an unprivileged user.
+add_test(NAME program.settings_file
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/settings_file_test.sh $<TARGET_FILE:velmorin>
+          ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
+set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -3,6 +3,7 @@
 # still writes its settings, as its menu's Exit does.
 #   terminate_test.sh VELMORIN DIAL
 set -euo pipefail
+. "$(dirname "$0")/clock_process.sh"
 program="$1" dial="$2"
 work=$(mktemp -d /tmp/velmorin-term.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -14,10 +15,13 @@ status=0
 for signal in TERM INT HUP; do
   (cd "$work" && QT_QPA_PLATFORM=offscreen exec ./velmorin) >/dev/null 2>&1 &
   pid=$!
-  sleep 1
-  kill -s "$signal" "$pid"
   code=0
-  wait "$pid" || code=$?
+  if wait_until 30 catches_term "$pid"; then
+    kill -s "$signal" "$pid"
+    wait "$pid" || code=$?
+  else
+    kill -KILL "$pid"; wait "$pid" || code=$?
+  fi
   if [ "$code" -ne 0 ]; then
     echo "after SIG$signal the clock ended with status $code instead of closing"; status=1
   fi
