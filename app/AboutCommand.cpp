@@ -23,11 +23,17 @@ void TForm1::mnuAboutClick() {
     // Centred by its outer size, frame included. Qt learns the frame only once
     // the box is mapped; the window manager tells it before, when asked.
     box->winId();
-    QSize outer = box->frameGeometry().size();
-    if (const auto frame = AnnouncedFrameExtents(box.get(), kFrameAnswerWait)) outer = box->size().grownBy(*frame);
+    const auto frame = AnnouncedFrameExtents(box.get(), kFrameAnswerWait);
     // Where the X server has the clock: Qt's own idea of a reparented
     // frameless window's position can lag behind.
     const QRect clock(ScreenPosition(this), frameGeometry().size());
-    box->move(CentredPosition(clock, outer));
+    if (frame) {
+        // Placed by its client area: once Qt knows the frame, a frame-inclusive
+        // move would be shifted by the frame a second time by the window manager.
+        const QPoint outerAt = CentredPosition(clock, box->size().grownBy(*frame));
+        box->setGeometry(QRect(outerAt + QPoint(frame->left(), frame->top()), box->size()));
+    } else {
+        box->move(CentredPosition(clock, box->frameGeometry().size()));
+    }
     box->exec();
 }

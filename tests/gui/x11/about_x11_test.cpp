@@ -50,12 +50,17 @@ TEST(AboutBoxOnX11, OpensCentredOnTheClockWithIconAndTitleAndClosesWithOk) {
     std::optional<ScreenRect> area;
     ASSERT_TRUE(WaitUntil([&] { return (area = x.Geometry(box)) && area->width == 257 && area->height == 66; }))
         << "the box is not 257 x 66 (" << SaveScreenshot("about-size") << ")";
-    // Centred by its size and the clock's: the window manager's frame may shift
-    // it by its own border, no more.
-    const int dx = (area->x + area->width / 2) - (kClockLeft + 100);
-    const int dy = (area->y + area->height / 2) - (kClockTop + 100);
-    EXPECT_LE(std::abs(dx), 12) << "the About box is not centred on the clock horizontally";
-    EXPECT_LE(std::abs(dy), 30) << "the About box is not centred on the clock vertically";
+    // Centred by its outer size, the window manager's frame included: the
+    // halves are truncated, so the centres may differ by one pixel.
+    const std::vector<std::uint32_t> frame = x.Cardinals(box, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    ASSERT_EQ(frame.size(), 4u) << "the window manager announced no frame for the box";
+    const ScreenRect outer{area->x - static_cast<int>(frame[0]), area->y - static_cast<int>(frame[2]),
+                           area->width + static_cast<int>(frame[0] + frame[1]),
+                           area->height + static_cast<int>(frame[2] + frame[3])};
+    const int dx = (outer.x + outer.width / 2) - (kClockLeft + 100);
+    const int dy = (outer.y + outer.height / 2) - (kClockTop + 100);
+    EXPECT_LE(std::abs(dx), 1) << "the About box's frame " << ToString(outer) << " is not centred on the clock horizontally";
+    EXPECT_LE(std::abs(dy), 1) << "the About box's frame " << ToString(outer) << " is not centred on the clock vertically";
 
     ScreenPixels screen;
     const ScreenRect title{area->x + 48, area->y + 8, 205, 25};
