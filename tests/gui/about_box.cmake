@@ -2,8 +2,7 @@
 # the running executable's own version block, the place over the clock, the
 # layout, and the application icon. The same tests run twice: in a program
 # that carries the version block and in one that does not.
-include(${PROJECT_SOURCE_DIR}/tools/icon.cmake)
-
+# velmorin-make-icon comes from tools/, which is configured first.
 foreach(variant stamped unstamped)
   set(name test_about_box_${variant})
   add_executable(${name} about_box_test.cpp)

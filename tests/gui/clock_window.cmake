@@ -3,10 +3,8 @@
 # Every test reads and writes the INI file beside this executable, so they
 # take turns.
 add_executable(test_clock_window
-  clock_window_test.cpp clock_menu_test.cpp clock_test_support.h clock_test_support.cpp
-  ${PROJECT_SOURCE_DIR}/tests/bmp_builder.h ${PROJECT_SOURCE_DIR}/tests/bmp_builder.cpp)
-target_include_directories(test_clock_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app velmorin_test_bmpsuite)
+  clock_window_test.cpp clock_menu_test.cpp clock_test_support.h clock_test_support.cpp)
+target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app velmorin_test_bmp velmorin_test_bmpsuite)
 target_compile_definitions(test_clock_window PRIVATE
   VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
 gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS gui
