@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,8 @@
 namespace platform {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 SaveHook& Hook() {
     static SaveHook hook;
@@ -81,12 +84,8 @@ Parsed Classify(std::string_view text, bool firstLine) {
     return {Parsed::Key, Trim(text.substr(0, eq)), text.substr(eq + 1)};
 }
 
-bool HasLineBreakOrNul(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 void CheckName(std::string_view name, std::string_view forbidden, const char* what) {
-    if (name.empty() || Trim(name).size() != name.size() || HasLineBreakOrNul(name) ||
+    if (name.empty() || Trim(name).size() != name.size() || !FitsInProfileLine(name) ||
         name.find_first_of(forbidden) != std::string_view::npos) {
         throw std::invalid_argument(std::string("profile: unusable ") + what + " name");
     }
@@ -100,16 +99,10 @@ std::string StoredForm(std::string_view value) {
     return std::string(value);
 }
 
+// "." for a bare file name, whose folder is the current one.
 std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
 }
 
 // Root passes every access() test, so a file or folder whose owner took away
@@ -158,6 +151,10 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+bool FitsInProfileLine(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 EIniFileException::EIniFileException(const std::string& path)
     : std::runtime_error(path + " に書き込めません"), path_(path) {}
@@ -268,7 +265,7 @@ void ProfileFile::SetString(std::string_view section, std::string_view key, std:
     if (key.front() == '[' || key.front() == ';' || key.front() == '#') {
         throw std::invalid_argument("profile: unusable key name");
     }
-    if (HasLineBreakOrNul(value)) throw EIniFileException(path_);
+    if (!FitsInProfileLine(value)) throw EIniFileException(path_);
 
     std::string stored = StoredForm(value);
     SectionSpan span{};
@@ -339,7 +336,8 @@ void ProfileFile::Save() {
 
     std::string folder = FolderOf(target.path);
     // Hidden and bounded in length, so that the name stays within NAME_MAX.
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + BaseOf(target.path).substr(0, 200) + ".XXXXXX";
+    const std::string name = fs::path(target.path).filename().string();
+    std::string pattern = (fs::path(folder) / ("." + name.substr(0, 200) + ".XXXXXX")).string();
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw EIniFileException(path_);
     const std::string& temp = pattern;
