@@ -2,20 +2,23 @@
 // a large 24-bit picture; the load-and-free cycle of a settings change; and
 // long soaks that report how much memory and how many platform objects they
 // leave behind. Runs on the offscreen platform.
-#include "app/ExceptionBox.h"
 #include "app/Unit1.h"
-#include "bmp_builder.h"
+#include "bench_folder.h"
+#include "platform/qt/exception_box.h"
 #include "platform/qt/message_box.h"
+#include "tools/bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QWindow>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -31,22 +34,24 @@ long ResidentKib() {
     return 0;
 }
 
-// A dial of the given size: a disc of noise on a plain ground, so the
-// transparency region is round and the picture is not trivially flat.
-std::string WriteDial(const bmptest::TempDir& dir, int side, WORD bitCount) {
-    bmptest::BmpBuilder bmp = bmptest::MakeBmp(side, side, bitCount);
-    const std::size_t row = bmptest::RowBytes(side, bitCount);
-    const int bytesPerPixel = bitCount / 8;
+// A dial of the given size, 8 or 24 bits: a disc of noise on a plain ground,
+// so the transparency region is round and the picture is not trivially flat.
+std::string WriteDial(const BenchFolder& folder, int side, WORD bitCount) {
     std::mt19937 random(7);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int dx = x - side / 2, dy = y - side / 2;
-            const bool inside = dx * dx + dy * dy < side * side / 4;
-            for (int b = 0; b < bytesPerPixel; ++b)
-                bmp.pixels[y * row + x * bytesPerPixel + b] = inside ? static_cast<BYTE>(1 + random() % 250) : 0;
-        }
-    }
-    return dir.Write("dial" + std::to_string(side) + ".bmp", bmp);
+    const auto value = [&](int x, int y) {
+        const int dx = x - side / 2, dy = y - side / 2;
+        std::uint32_t v = 0;
+        if (dx * dx + dy * dy < side * side / 4)
+            for (int b = 0; b < bitCount / 8; ++b) v |= static_cast<std::uint32_t>(1 + random() % 250) << (8 * b);
+        return v;
+    };
+    tools::BmpImage bmp{.width = side, .height = side, .bitCount = bitCount,
+                        .data = tools::PackRows(side, side, bitCount, value)};
+    for (int i = 0; bitCount == 8 && i < 256; ++i)
+        bmp.colours.push_back({static_cast<BYTE>(i), static_cast<BYTE>(2 * i), static_cast<BYTE>(3 * i), 0});
+    const std::string path = (folder.path() / ("dial" + std::to_string(side) + ".bmp")).string();
+    if (!tools::SaveBmp(path, bmp)) throw std::runtime_error("cannot write " + path);
+    return path;
 }
 
 // The clock window on a picture, with its INI file beside this program for
@@ -78,9 +83,9 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-bmptest::TempDir& Pictures() {
-    static bmptest::TempDir dir;
-    return dir;
+const BenchFolder& Pictures() {
+    static const BenchFolder folder;
+    return folder;
 }
 
 void BM_FormPaint(benchmark::State& state) {
