@@ -39,8 +39,8 @@ clock=""
 installed=0
 cleanup() {
     if [ -n "$clock" ]; then
-        kill -KILL "$clock" 2>/dev/null
-        wait "$clock" 2>/dev/null
+        kill -KILL "$clock" 2>/dev/null || true
+        wait "$clock" 2>/dev/null || true
     fi
     xsession_stop
     if [ "$installed" -eq 1 ] && dpkg-query -W velmorin >/dev/null 2>&1; then
@@ -201,6 +201,9 @@ if ended "$clock"; then
     fi
 else
     fail "the clock did not end within 30 s of SIGTERM"
+    kill -KILL "$clock" 2>/dev/null || true
+    wait "$clock" 2>/dev/null || true
+    clock=""
 fi
 if [ -s "$work/clock.log" ]; then
     echo "the clock's output:"; sed 's/^/  /' "$work/clock.log"

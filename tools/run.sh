@@ -36,8 +36,8 @@ work=$(mktemp -d /tmp/velmorin-run.XXXXXX)
 clock=""
 finish() {
     if [ -n "$clock" ]; then
-        kill "$clock" 2>/dev/null
-        wait "$clock" 2>/dev/null
+        kill "$clock" 2>/dev/null || true
+        wait "$clock" 2>/dev/null || true
     fi
     xsession_stop
     rm -rf "$work"
