@@ -1,11 +1,9 @@
 // Where the settings file is and where dial pictures are looked for.
 #include "app/ClockSettings.h"
 #include "app/SettingsLocation.h"
+#include "bmp_builder.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +18,7 @@ namespace {
 class Places : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "velmorin-places-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = dir_.Path("");
         for (const char* folder : {"cwd", "settings", "prefix/bin", "prefix/share/velmorin/dials"})
             fs::create_directories(root_ / folder);
         before_ = fs::current_path();
@@ -32,9 +28,6 @@ protected:
     }
     void TearDown() override {
         fs::current_path(before_);
-        std::error_code ec;
-        fs::permissions(root_ / "prefix/bin/velmorin.INI", fs::perms::owner_all, ec);
-        fs::remove_all(root_, ec);
     }
     void Put(const fs::path& relative, const std::string& text = "BM") {
         fs::create_directories((root_ / relative).parent_path());
@@ -42,6 +35,7 @@ protected:
     }
     std::string At(const char* relative) const { return (root_ / relative).string(); }
 
+    bmptest::TempDir dir_;
     fs::path root_, before_;
     std::string exe_;
     std::vector<std::string> folders_;

@@ -3,6 +3,8 @@
 #include "app/ClockSettings.h"
 #include "platform/inifile.h"
 
+#include "bmp_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,17 +111,6 @@ void PutFile(const std::string& path, const std::string& bytes) {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "velmorin-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ini_ = dir_ + "/velmorin.INI";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     void Load() {
         settings_ = ClockSettings{};
         window_ = {0, 0, false, 0};
@@ -131,8 +122,8 @@ protected:
         WriteSettings(ini, settings_, window_);
     }
 
-    std::string dir_;
-    std::string ini_;
+    bmptest::TempDir dir_;
+    std::string ini_ = dir_.Path("velmorin.INI");
     ClockSettings settings_;
     WindowSettings window_;
 };
