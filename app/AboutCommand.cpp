@@ -25,8 +25,10 @@ void TForm1::mnuAboutClick() {
     box->winId();
     const auto frame = AnnouncedFrameExtents(box.get(), kFrameAnswerWait);
     // Where the X server has the clock: Qt's own idea of a reparented
-    // frameless window's position can lag behind.
-    const QRect clock(ScreenPosition(this), frameGeometry().size());
+    // frameless window's position can lag behind, and its frame geometry was
+    // seen at 1 x 1 for a moment. The clock has no frame: its size is its
+    // outer size.
+    const QRect clock(ScreenPosition(this), size());
     if (frame) {
         // Placed by its client area: once Qt knows the frame, a frame-inclusive
         // move would be shifted by the frame a second time by the window manager.
