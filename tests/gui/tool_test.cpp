@@ -1,5 +1,6 @@
 // velmorin-bmp run as a dial author runs it: exit status, what it prints, and
 // the pictures it writes, on bmpsuite files and on small files made here.
+#include "bmp_builder.h"
 #include "bmpsuite.h"
 
 #include <gtest/gtest.h>
@@ -50,61 +51,37 @@ QString Suite(const char* relative) { return kSuite + QLatin1Char('/') + QLatin1
 
 // --- small BMP files made by the test --------------------------------------
 
-void Put16(QByteArray& b, std::uint16_t v) {
-    b.append(char(v & 0xFF));
-    b.append(char(v >> 8));
-}
-void Put32(QByteArray& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-}
-
 // A BI_RGB file. pixels lists rows top first; each value is a colour index
 // (1, 4, 8 bits, grey ramp table) or 0xRRGGBB (24 bits). A negative height
 // stores the rows top-down.
 QByteArray MakeBmp(int width, int height, int bitCount, const std::vector<std::uint32_t>& pixels) {
-    const int rows = height < 0 ? -height : height;
-    const int rowSize = ((width * bitCount + 31) / 32) * 4;
-    const int colours = bitCount <= 8 ? (1 << bitCount) : 0;
-    const std::uint32_t offBits = 14 + 40 + 4 * colours;
-    QByteArray b;
-    b.append("BM");
-    Put32(b, offBits + rowSize * rows);
-    Put32(b, 0);
-    Put32(b, offBits);
-    Put32(b, 40);
-    Put32(b, std::uint32_t(width));
-    Put32(b, std::uint32_t(height));
-    Put16(b, 1);
-    Put16(b, std::uint16_t(bitCount));
-    Put32(b, 0);  // BI_RGB
-    Put32(b, std::uint32_t(rowSize * rows));
-    Put32(b, 2835);
-    Put32(b, 2835);
-    Put32(b, 0);
-    Put32(b, 0);
-    for (int i = 0; i < colours; ++i) {
-        const char grey = char(i * 255 / (colours - 1));
-        b.append(grey).append(grey).append(grey).append('\0');
+    bmptest::BmpBuilder bmp = bmptest::MakeBmp(width, height, static_cast<WORD>(bitCount));
+    for (std::size_t i = 0; i < bmp.colors.size(); ++i) {
+        const auto grey = static_cast<BYTE>(i * 255 / (bmp.colors.size() - 1));
+        bmp.colors[i] = {grey, grey, grey, 0};
     }
+    const int rows = height < 0 ? -height : height;
+    const std::size_t rowSize = bmptest::RowBytes(width, bitCount);
+    std::fill(bmp.pixels.begin(), bmp.pixels.end(), BYTE{0});
     for (int stored = 0; stored < rows; ++stored) {
         const int y = height < 0 ? stored : rows - 1 - stored;  // picture row of this file row
-        QByteArray row(rowSize, '\0');
+        BYTE* row = bmp.pixels.data() + static_cast<std::size_t>(stored) * rowSize;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = pixels[std::size_t(y) * width + x];
             switch (bitCount) {
-                case 1: row[x / 8] = char(row[x / 8] | (v & 1) << (7 - x % 8)); break;
-                case 4: row[x / 2] = char(row[x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
-                case 8: row[x] = char(v); break;
+                case 1: row[x / 8] = static_cast<BYTE>(row[x / 8] | (v & 1) << (7 - x % 8)); break;
+                case 4: row[x / 2] = static_cast<BYTE>(row[x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
+                case 8: row[x] = static_cast<BYTE>(v); break;
                 case 24:
-                    row[3 * x] = char(v & 0xFF);
-                    row[3 * x + 1] = char((v >> 8) & 0xFF);
-                    row[3 * x + 2] = char((v >> 16) & 0xFF);
+                    row[3 * x] = static_cast<BYTE>(v & 0xFF);
+                    row[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+                    row[3 * x + 2] = static_cast<BYTE>((v >> 16) & 0xFF);
                     break;
             }
         }
-        b.append(row);
     }
-    return b;
+    const std::vector<BYTE> bytes = bmp.Bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 class ToolTest : public ::testing::Test {
