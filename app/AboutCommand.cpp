@@ -1,8 +1,8 @@
 // The menu's "About": the About box centred over the clock, shown modally,
 // then freed.
-#include "app/Unit1.h"
-#include "dialogs/Unit3.h"
-#include "platform/qt/window_manager.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "window_manager.h"
 
 #include <chrono>
 #include <memory>

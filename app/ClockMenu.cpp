@@ -1,8 +1,8 @@
 // The clock window's stacking place, dragging and context menu.
-#include "app/Unit1.h"
+#include "Unit1.h"
 
-#include "platform/qt/exception_box.h"
-#include "platform/qt/window_manager.h"
+#include "exception_box.h"
+#include "window_manager.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
-#include "app/ClockSettings.h"
+#include "ClockSettings.h"
 
-#include "platform/inifile.h"
+#include "inifile.h"
 
 #include <filesystem>
 #include <type_traits>

@@ -1,7 +1,7 @@
-#include "app/CommandLine.h"
+#include "CommandLine.h"
 
-#include "app/SettingsLocation.h"
-#include "version/Verinfo.h"
+#include "SettingsLocation.h"
+#include "Verinfo.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // The clock window's side of the settings dialog: the exchange of settings
 // with Form2 and the two loops that recover from a picture that fails to load.
-#include "app/ConfigExchange.h"
+#include "ConfigExchange.h"
 
-#include "app/Unit1.h"
-#include "dialogs/Unit2.h"
-#include "platform/qt/message_box.h"
-#include "platform/qt/window_manager.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "message_box.h"
+#include "window_manager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/FaceFrame.h"
+#include "FaceFrame.h"
 
-#include "platform/qt/dib_image.h"
+#include "dib_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,9 +11,9 @@
 //      not in the key would leave an old ground on the screen.
 #pragma once
 
-#include "app/FaceGeometry.h"
-#include "app/FacePainter.h"
-#include "platform/gdi.h"
+#include "FaceGeometry.h"
+#include "FacePainter.h"
+#include "gdi.h"
 
 #include <QImage>
 #include <QRect>

@@ -2,7 +2,7 @@
 // the client size and the time, so the numbers can be checked without a display.
 #pragma once
 
-#include "app/ClockSettings.h"
+#include "ClockSettings.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/FacePainter.h"
+#include "FacePainter.h"
 
 #include <QPainter>
 #include <QPen>

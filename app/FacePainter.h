@@ -1,8 +1,8 @@
 // Draws one clock face off screen: the picture, then marks, hands and disc.
 #pragma once
 
-#include "app/FaceGeometry.h"
-#include "platform/gdi.h"
+#include "FaceGeometry.h"
+#include "gdi.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,8 +2,8 @@
 // so the clock window's fields keep their names and null tests.
 #pragma once
 
-#include "imaging/bmp_reader.h"
-#include "platform/gdi.h"
+#include "bmp_reader.h"
+#include "gdi.h"
 
 template <class T, class Free>
 class Held {

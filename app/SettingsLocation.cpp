@@ -1,7 +1,7 @@
-#include "app/SettingsLocation.h"
+#include "SettingsLocation.h"
 
-#include "app/ClockSettings.h"
-#include "platform/profile.h"
+#include "ClockSettings.h"
+#include "profile.h"
 
 #include <cstdlib>
 #include <filesystem>

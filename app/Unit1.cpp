@@ -1,12 +1,12 @@
-#include "app/Unit1.h"
+#include "Unit1.h"
 
-#include "app/ConfigExchange.h"
-#include "imaging/bmp_reader.h"
-#include "imaging/dib_pixels.h"
-#include "platform/inifile.h"
-#include "platform/qt/exception_box.h"
-#include "platform/qt/window_manager.h"
-#include "platform/qt/window_shape.h"
+#include "ConfigExchange.h"
+#include "bmp_reader.h"
+#include "dib_pixels.h"
+#include "inifile.h"
+#include "exception_box.h"
+#include "window_manager.h"
+#include "window_shape.h"
 
 #include <QCoreApplication>
 #include <QPainter>

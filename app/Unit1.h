@@ -2,12 +2,12 @@
 // the hour marks and hands over the picture once a second.
 #pragma once
 
-#include "app/ClockSettings.h"
-#include "app/FaceFrame.h"
-#include "app/FaceGeometry.h"
-#include "app/PictureHandles.h"
-#include "app/SettingsLocation.h"
-#include "platform/gdi.h"
+#include "ClockSettings.h"
+#include "FaceFrame.h"
+#include "FaceGeometry.h"
+#include "PictureHandles.h"
+#include "SettingsLocation.h"
+#include "gdi.h"
 
 #include <QImage>
 #include <QPoint>

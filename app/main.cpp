@@ -1,10 +1,10 @@
-#include "app/CommandLine.h"
-#include "app/ConfigExchange.h"
-#include "app/TerminationSignals.h"
-#include "app/Unit1.h"
-#include "dialogs/Unit2.h"
-#include "dialogs/Unit3.h"
-#include "platform/qt/exception_box.h"
+#include "CommandLine.h"
+#include "ConfigExchange.h"
+#include "TerminationSignals.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "exception_box.h"
 
 #include <memory>
 

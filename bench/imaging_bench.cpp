@@ -6,12 +6,12 @@
 // program draws its own pictures into a temporary folder at start, and prints
 // the ratios in a summary at the end.
 #include "bench_folder.h"
-#include "imaging/bmp_reader.h"
-#include "imaging/dib_pixels.h"
-#include "platform/bmp_types.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
-#include "tools/bmp_writer.h"
+#include "bmp_reader.h"
+#include "dib_pixels.h"
+#include "bmp_types.h"
+#include "gdi.h"
+#include "memory.h"
+#include "bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 

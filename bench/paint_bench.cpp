@@ -2,11 +2,11 @@
 // a large 24-bit picture; the load-and-free cycle of a settings change; and
 // long soaks that report how much memory and how many platform objects they
 // leave behind. Runs on the offscreen platform.
-#include "app/Unit1.h"
+#include "Unit1.h"
 #include "bench_folder.h"
-#include "platform/qt/exception_box.h"
-#include "platform/qt/message_box.h"
-#include "tools/bmp_writer.h"
+#include "exception_box.h"
+#include "message_box.h"
+#include "bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 

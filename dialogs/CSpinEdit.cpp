@@ -1,4 +1,4 @@
-#include "dialogs/CSpinEdit.h"
+#include "CSpinEdit.h"
 
 #include <QApplication>
 #include <QProxyStyle>

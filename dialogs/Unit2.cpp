@@ -1,8 +1,8 @@
-#include "dialogs/Unit2.h"
+#include "Unit2.h"
 
-#include "platform/qt/exception_box.h"
-#include "dialogs/CSpinEdit.h"
-#include "platform/qt/message_box.h"
+#include "exception_box.h"
+#include "CSpinEdit.h"
+#include "message_box.h"
 #include "ui_Unit2.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // the clock window hands over before showing it and takes back on OK or Apply.
 #pragma once
 
-#include "app/ClockSettings.h"
+#include "ClockSettings.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "dialogs/Unit3.h"
+#include "Unit3.h"
 
 #include "ui_Unit3.h"
-#include "version/Verinfo.h"
+#include "Verinfo.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

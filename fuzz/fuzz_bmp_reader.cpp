@@ -1,8 +1,8 @@
 // Feeds arbitrary files to the BMP reader, and every picture it accepts to
 // the pixel lookup, the copy and the region builder.
-#include "imaging/bmp_reader.h"
-#include "imaging/dib_pixels.h"
-#include "platform/memory.h"
+#include "bmp_reader.h"
+#include "dib_pixels.h"
+#include "memory.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the ELF section finder and the block lookup in an
 // image.
-#include "platform/elf_section.h"
-#include "platform/version_resource.h"
+#include "elf_section.h"
+#include "version_resource.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // The pixel lookup, the copy and the region builder on arbitrary headers and
 // pixels: the header's biSizeImage says how many pixel bytes there are, and
 // exactly that many are handed over, so ASan sees any access beyond them.
-#include "imaging/dib_pixels.h"
-#include "platform/memory.h"
+#include "dib_pixels.h"
+#include "memory.h"
 
 #include <algorithm>
 #include <climits>

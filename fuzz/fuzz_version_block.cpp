@@ -1,5 +1,5 @@
 // Feeds arbitrary version blocks to the buffer builder and the value lookup.
-#include "platform/version_resource.h"
+#include "version_resource.h"
 
 #include <cstdint>
 #include <cstring>

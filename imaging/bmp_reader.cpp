@@ -1,8 +1,8 @@
-#include "imaging/bmp_reader.h"
+#include "bmp_reader.h"
 
-#include "imaging/rle.h"
-#include "platform/file.h"
-#include "platform/memory.h"
+#include "rle.h"
+#include "file.h"
+#include "memory.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Reads a BMP file into a DIB section with an optional logical palette.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "imaging/dib_pixels.h"
+#include "dib_pixels.h"
 
-#include "platform/memory.h"
+#include "memory.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Pixel lookup and the transparency region of a DIB as ReadBmpFile returns it.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 // The raw value of pixel (x, y), y counted from the top; -1 outside the picture.
 int GetDibPixel(const BITMAPINFO* info, const void* bits, int x, int y);

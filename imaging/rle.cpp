@@ -1,4 +1,4 @@
-#include "imaging/rle.h"
+#include "rle.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Decoders of the BI_RLE8 and BI_RLE4 run-length encodings.
 #pragma once
 
-#include "platform/bmp_types.h"
+#include "bmp_types.h"
 
 #include <cstddef>
 #include <span>

@@ -1,7 +1,7 @@
-#include "platform/gdi.h"
+#include "gdi.h"
 
-#include "platform/fault_injector.h"
-#include "platform/memory.h"
+#include "fault_injector.h"
+#include "memory.h"
 
 #include <cstdint>
 #include <limits>

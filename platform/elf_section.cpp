@@ -1,4 +1,4 @@
-#include "platform/elf_section.h"
+#include "elf_section.h"
 
 #include <algorithm>
 #include <array>

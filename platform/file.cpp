@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "file.h"
 
 #include <algorithm>
 #include <cerrno>

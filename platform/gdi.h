@@ -3,7 +3,7 @@
 // prove that nothing leaks (the counterpart of a process's GDI object count).
 #pragma once
 
-#include "platform/bmp_types.h"
+#include "bmp_types.h"
 
 #include <cstddef>
 #include <memory>

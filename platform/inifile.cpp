@@ -1,4 +1,4 @@
-#include "platform/inifile.h"
+#include "inifile.h"
 
 #include <charconv>
 #include <limits>

@@ -19,7 +19,7 @@
 //     unchanged (see profile.h for values that need quotes or cannot be stored).
 #pragma once
 
-#include "platform/profile.h"
+#include "profile.h"
 
 #include <optional>
 #include <string>

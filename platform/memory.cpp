@@ -1,6 +1,6 @@
-#include "platform/memory.h"
+#include "memory.h"
 
-#include "platform/fault_injector.h"
+#include "fault_injector.h"
 
 #include <sys/mman.h>
 

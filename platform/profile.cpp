@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "profile.h"
 
 #include <cerrno>
 #include <cstdlib>

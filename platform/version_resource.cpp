@@ -1,6 +1,6 @@
-#include "platform/version_resource.h"
+#include "version_resource.h"
 
-#include "platform/elf_section.h"
+#include "elf_section.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // version block (published VS_VERSIONINFO layout) in an ELF section.
 #pragma once
 
-#include "platform/bmp_types.h"
+#include "bmp_types.h"
 
 #include <cstddef>
 #include <cstdint>

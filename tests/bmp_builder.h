@@ -2,8 +2,8 @@
 // writes them to files in a temporary folder.
 #pragma once
 
-#include "imaging/bmp_reader.h"
-#include "platform/bmp_types.h"
+#include "bmp_reader.h"
+#include "bmp_types.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "imaging/bmp_reader.h"
+#include "bmp_reader.h"
 
 #include "bmp_builder.h"
 #include "bmpsuite.h"
-#include "platform/memory.h"
+#include "memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "imaging/dib_pixels.h"
-#include "platform/memory.h"
+#include "dib_pixels.h"
+#include "memory.h"
 #include "region_model.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/FaceGeometry.h"
+#include "FaceGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The profile layer and TIniFile: reading rules, writing that keeps every
 // foreign byte, and saves that never leave a broken file behind.
-#include "platform/inifile.h"
-#include "platform/profile.h"
+#include "inifile.h"
+#include "profile.h"
 
 #include <gtest/gtest.h>
 

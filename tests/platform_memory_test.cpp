@@ -1,5 +1,5 @@
-#include "platform/gdi.h"
-#include "platform/memory.h"
+#include "gdi.h"
+#include "memory.h"
 
 #include <gtest/gtest.h>
 

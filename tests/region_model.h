@@ -2,7 +2,7 @@
 // check of the banded form that every region must keep.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/gdi.h"
+#include "gdi.h"
 #include "region_model.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Where the settings file is and where dial pictures are looked for.
-#include "app/ClockSettings.h"
-#include "app/SettingsLocation.h"
+#include "ClockSettings.h"
+#include "SettingsLocation.h"
 #include "bmp_builder.h"
 
 #include <gtest/gtest.h>

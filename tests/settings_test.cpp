@@ -1,7 +1,7 @@
 // The clock's settings: colour table, defaults, the seventeen keys of the INI
 // file as the clock reads and writes them, and the INI file's path.
-#include "app/ClockSettings.h"
-#include "platform/inifile.h"
+#include "ClockSettings.h"
+#include "inifile.h"
 
 #include "bmp_builder.h"
 

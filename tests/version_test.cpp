@@ -3,12 +3,12 @@
 // that builds the block. Every value the calls hand out must lie inside the
 // caller's buffer, which the tests size exactly so that ASan sees any overrun.
 #include "elf_image.h"
-#include "platform/elf_section.h"
-#include "platform/memory.h"
-#include "platform/version_resource.h"
-#include "version/Verinfo.h"
-#include "version/VersionBlockBuilder.h"
-#include "version/VersionDescriptionFile.h"
+#include "elf_section.h"
+#include "memory.h"
+#include "version_resource.h"
+#include "Verinfo.h"
+#include "VersionBlockBuilder.h"
+#include "VersionDescriptionFile.h"
 
 #include <gtest/gtest.h>
 

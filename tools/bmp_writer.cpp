@@ -1,7 +1,7 @@
 #include "bmp_writer.h"
 
 #include "byte_writer.h"
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <algorithm>
 #include <cstring>

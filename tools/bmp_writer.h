@@ -2,7 +2,7 @@
 // filled in from the picture, the pixel data is taken as given.
 #pragma once
 
-#include "platform/bmp_types.h"
+#include "bmp_types.h"
 
 #include <cstdint>
 #include <functional>

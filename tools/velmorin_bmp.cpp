@@ -1,11 +1,11 @@
 // velmorin-bmp: shows dial authors what the clock makes of a BMP file, using
 // the clock's own reader and region builder (not Qt's decoder), so that what
 // the tool says is what the clock will do.
-#include "imaging/bmp_reader.h"
-#include "imaging/dib_pixels.h"
-#include "platform/file.h"
-#include "platform/gdi.h"
-#include "platform/qt/dib_image.h"
+#include "bmp_reader.h"
+#include "dib_pixels.h"
+#include "file.h"
+#include "gdi.h"
+#include "dib_image.h"
 
 #include <QImage>
 #include <QString>

@@ -4,9 +4,9 @@
 //
 //   velmorin-verblock DESCRIPTION BLOCK_OUT [--source CPP_OUT] [--set Key=Value]...
 
-#include "platform/version_resource.h"
-#include "version/VersionBlockBuilder.h"
-#include "version/VersionDescriptionFile.h"
+#include "version_resource.h"
+#include "VersionBlockBuilder.h"
+#include "VersionDescriptionFile.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "version/Verinfo.h"
+#include "Verinfo.h"
 
-#include "platform/memory.h"
-#include "platform/version_resource.h"
+#include "memory.h"
+#include "version_resource.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "version/VersionBlockBuilder.h"
+#include "VersionBlockBuilder.h"
 
 #include <cstdio>
 #include <stdexcept>

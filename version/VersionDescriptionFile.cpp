@@ -1,4 +1,4 @@
-#include "version/VersionDescriptionFile.h"
+#include "VersionDescriptionFile.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 // is built (resources/version.txt).
 #pragma once
 
-#include "version/VersionBlockBuilder.h"
+#include "VersionBlockBuilder.h"
 
 #include <optional>
 #include <string>

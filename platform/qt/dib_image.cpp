@@ -1,4 +1,4 @@
-#include "platform/qt/dib_image.h"
+#include "dib_image.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // puts on the screen.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/exception_box.h"
+#include "exception_box.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/region_qt.h"
+#include "region_qt.h"
 
 #include <QRect>
 #include <QVector>

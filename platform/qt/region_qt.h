@@ -1,7 +1,7 @@
 // A region handed to a widget: what SetWindowRgn does, through QWidget::setMask.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <QRegion>
 

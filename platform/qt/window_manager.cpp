@@ -1,6 +1,6 @@
-#include "platform/qt/window_manager.h"
+#include "window_manager.h"
 
-#include "platform/qt/x11.h"
+#include "x11.h"
 
 #include <QWidget>
 #include <QWindow>

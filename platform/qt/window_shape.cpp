@@ -1,7 +1,7 @@
-#include "platform/qt/window_shape.h"
+#include "window_shape.h"
 
-#include "platform/qt/region_qt.h"
-#include "platform/qt/x11.h"
+#include "region_qt.h"
+#include "x11.h"
 
 #include <QEvent>
 #include <QWidget>

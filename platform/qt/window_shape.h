@@ -3,7 +3,7 @@
 // the pointer alike.
 #pragma once
 
-#include "platform/gdi.h"
+#include "gdi.h"
 
 #include <QObject>
 #include <QRegion>

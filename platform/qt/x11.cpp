@@ -1,4 +1,4 @@
-#include "platform/qt/x11.h"
+#include "x11.h"
 
 #include <QGuiApplication>
 

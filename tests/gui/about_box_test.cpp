@@ -2,9 +2,9 @@
 // from this test program's own version block (VELMORIN_EXPECTED_VERSION is
 // empty in the build without one), its place over the clock, its layout, the
 // ways it closes, and the application icon.
-#include "app/Unit1.h"
-#include "dialogs/Unit3.h"
-#include "version/Verinfo.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "Verinfo.h"
 
 #include <QApplication>
 #include <QDir>

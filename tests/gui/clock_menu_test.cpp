@@ -1,7 +1,7 @@
 // The context menu, the stacking place and dragging, in-process.
 #include "clock_test_support.h"
 
-#include "platform/inifile.h"
+#include "inifile.h"
 
 #include <QAction>
 #include <QMenu>

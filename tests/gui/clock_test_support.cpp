@@ -1,8 +1,8 @@
 #include "clock_test_support.h"
 
 #include "bmpsuite.h"
-#include "platform/qt/exception_box.h"
-#include "platform/qt/message_box.h"
+#include "exception_box.h"
+#include "message_box.h"
 
 #include <QCoreApplication>
 #include <QWindow>

@@ -3,10 +3,10 @@
 // window built from given INI text.
 #pragma once
 
-#include "app/Unit1.h"
-#include "platform/qt/message_box.h"
-#include "platform/qt/window_manager.h"
-#include "platform/qt/window_shape.h"
+#include "Unit1.h"
+#include "message_box.h"
+#include "window_manager.h"
+#include "window_shape.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 
 #include "bmp_builder.h"
 #include "bmpsuite.h"
-#include "platform/inifile.h"
-#include "platform/qt/dib_image.h"
+#include "inifile.h"
+#include "dib_image.h"
 
 #include <QBitmap>
 #include <QBackingStore>

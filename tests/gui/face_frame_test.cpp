@@ -1,9 +1,9 @@
 // The presentation of the face without a window: each tick's changed
 // rectangle, put on a "screen" image, must leave the screen equal to a face
 // composed from scratch.
-#include "app/ClockSettings.h"
-#include "app/FaceFrame.h"
-#include "app/FacePainter.h"
+#include "ClockSettings.h"
+#include "FaceFrame.h"
+#include "FacePainter.h"
 
 #include <QImage>
 #include <QPainter>

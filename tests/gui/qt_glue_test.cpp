@@ -1,5 +1,5 @@
-#include "platform/qt/dib_image.h"
-#include "platform/qt/region_qt.h"
+#include "dib_image.h"
+#include "region_qt.h"
 
 #include <gtest/gtest.h>
 

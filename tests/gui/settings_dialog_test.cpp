@@ -1,12 +1,12 @@
 // The settings dialog driven as a person would drive it (typing, clicking,
 // Enter, Esc, the close box) while the test answers the message boxes.
-#include "app/ClockSettings.h"
-#include "app/ConfigExchange.h"
-#include "platform/qt/exception_box.h"
-#include "app/Unit1.h"
-#include "dialogs/CSpinEdit.h"
-#include "dialogs/Unit2.h"
-#include "platform/qt/message_box.h"
+#include "ClockSettings.h"
+#include "ConfigExchange.h"
+#include "exception_box.h"
+#include "Unit1.h"
+#include "CSpinEdit.h"
+#include "Unit2.h"
+#include "message_box.h"
 #include "bmpsuite.h"
 
 #include <QCheckBox>
