@@ -69,6 +69,8 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         return command;
     }
     command.configFile = parser.value(config).toLocal8Bit().toStdString();
+    command.qtPlatform = parser.value(QStringLiteral("platform")).toStdString();
+    command.qtDisplay = parser.value(QStringLiteral("display")).toLocal8Bit().toStdString();
     if (parser.isSet(config) && command.configFile.empty()) {
         command.action = CommandLine::Action::Error;
         command.error = "--config needs a file name";

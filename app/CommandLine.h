@@ -9,6 +9,8 @@ struct CommandLine {
     Action action = Action::Run;
     std::string configFile;  // --config; empty for the usual settings file
     std::string error;       // one line, for Action::Error
+    std::string qtPlatform;  // -platform, for Qt; empty when not given
+    std::string qtDisplay;   // -display, for Qt; empty when not given
 };
 
 // Reads the arguments (argv[0] excluded from meaning). Qt's own options

@@ -3,7 +3,14 @@
 
 #include <xcb/xcb.h>
 
+#include <string>
+
 // Null on any other platform (offscreen, Wayland).
 xcb_connection_t* X11Connection();
 
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name);
+
+// Why no X server can be reached at `display` (null: $DISPLAY), in words for
+// the user; empty when one answers. Asked before QApplication, which aborts
+// the process without a display.
+std::string X11DisplayProblem(const char* display);

@@ -23,7 +23,7 @@ check() {
       echo "FAIL $name: std$stream lacks /$pattern/:"; cat "$work/$stream"; status=1
     fi
   done
-  if [ "$want" -eq 2 ] && [ "$(wc -l <"$work/err")" -ne 1 ]; then
+  if [ "$want" -ne 0 ] && [ "$(wc -l <"$work/err")" -ne 1 ]; then
     echo "FAIL $name: the error takes more than one line"; status=1
   fi
 }
@@ -37,4 +37,12 @@ check unknown_option 2 '' "^velmorin: Unknown option 'frobnicate'" --frobnicate
 check config_without_file 2 '' "^velmorin: Missing value after '--config'" --config
 check stray_argument 2 '' "^velmorin: unexpected argument 'picture.bmp'" picture.bmp
 check error_wins_over_help 2 '' 'Unknown option' --help --nope
+# Without an X server the clock says why in one line instead of Qt aborting.
+check no_display 1 '' '^velmorin: cannot run: no X display \(DISPLAY is not set\)'
+code=0
+env -u QT_QPA_PLATFORM DISPLAY=:65000 "$program" >"$work/out" 2>"$work/err" || code=$?
+if [ "$code" -ne 1 ] || ! grep -q '^velmorin: cannot run: cannot connect to the X display :65000$' "$work/err" ||
+   [ "$(wc -l <"$work/err")" -ne 1 ]; then
+  echo "FAIL unreachable_display: status $code:"; cat "$work/err"; status=1
+fi
 exit "$status"
