@@ -2,6 +2,7 @@
 // then freed.
 #include "Unit1.h"
 #include "Unit3.h"
+#include "modal_loops.h"
 #include "window_manager.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@ constexpr std::chrono::milliseconds kFrameAnswerWait{250};
 }  // namespace
 
 void TForm1::mnuAboutClick() {
+    if (ModalLoopsEnded()) return;
     // Owned by the clock window; the unique_ptr frees it whichever way it closes.
     auto box = std::make_unique<TForm3>(this);
     Form3 = box.get();

@@ -1,5 +1,7 @@
 #include "TerminationSignals.h"
 
+#include "modal_loops.h"
+
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -25,7 +27,11 @@ void CloseOnTerminationSignals(QWidget& window) {
         char byte = 0;
         [[maybe_unused]] const ssize_t ignored = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window.close();
+        // A message box or dialog may be open, with its own loop: end them,
+        // then close the clock from whichever loop runs next. At start-up
+        // the main loop may not run yet; main() sees ModalLoopsEnded().
+        EndModalLoops();
+        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;

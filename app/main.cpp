@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "exception_box.h"
+#include "modal_loops.h"
 #include "x11.h"
 
 #include <cstdio>
@@ -48,7 +49,9 @@ int main(int argc, char* argv[]) {
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         CloseOnTerminationSignals(*clock);
         clock->show();
-        QApplication::exec();
+        // A signal during the start-up question ends the program before its
+        // loop: QApplication::quit() does nothing until exec() runs.
+        if (!ModalLoopsEnded()) QApplication::exec();
         settings.reset();
         clock.reset();  // writes the settings on the way out
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "exception_box.h"
 #include "CSpinEdit.h"
 #include "message_box.h"
+#include "modal_loops.h"
 #include "ui_Unit2.h"
 
 #include <QCheckBox>
@@ -153,6 +154,7 @@ TForm2::~TForm2() {
 }
 
 int TForm2::ShowModal(bool startupMode) {
+    if (ModalLoopsEnded()) return mrCancel;  // closing: nobody is there to answer
     StartupMode = startupMode;
     modalResult_ = mrNone;
     exec();
@@ -262,7 +264,7 @@ void TForm2::Button1Click() {
     const QDir folder = present.absoluteDir();
     OpenDialog->setDirectory(folder.exists() ? folder : QDir::current());
     OpenDialog->selectFile(edtFileName->text().isEmpty() ? QString() : present.fileName());
-    if (OpenDialog->exec() != QDialog::Accepted) return;
+    if (ModalLoopsEnded() || OpenDialog->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog->selectedFiles();
     if (!chosen.isEmpty()) edtFileName->setText(QDir::toNativeSeparators(chosen.first()));
 }

@@ -1,6 +1,10 @@
 #include "exception_box.h"
 
+#include "modal_loops.h"
+
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 ExceptionSink& Sink() {
@@ -33,6 +37,12 @@ void ShowException(const std::exception& error) {
     const QString text = ExceptionBoxText(error.what());
     if (Sink()) {
         Sink()(title, text);
+        return;
+    }
+    if (ModalLoopsEnded()) {
+        // Closing on a signal: a box would hold the program with nobody to
+        // press OK. The message still reaches the session's log.
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
         return;
     }
     QMessageBox::critical(nullptr, title, text);

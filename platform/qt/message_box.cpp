@@ -1,6 +1,10 @@
 #include "message_box.h"
 
+#include "modal_loops.h"
+
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 MessageBoxHook& Hook() {
@@ -12,6 +16,7 @@ MessageBoxHook& Hook() {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) {
+    if (ModalLoopsEnded()) return IDCANCEL;  // closing: nobody is there to answer
     if (Hook()) return Hook()(text, caption, flags);
     QMessageBox box(parent);
     box.setWindowTitle(caption);
@@ -22,6 +27,11 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
         box.setDefaultButton(QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (qEnvironmentVariableIsSet("VELMORIN_TRACE_BOXES")) {
+        // Read by the tests that drive the real program: the box is open now.
+        QMetaObject::invokeMethod(&box, [caption] { std::fprintf(stderr, "box: %s\n", qUtf8Printable(caption)); },
+                                  Qt::QueuedConnection);
     }
     const int answer = box.exec();
     if (answer == QMessageBox::Yes) return IDYES;

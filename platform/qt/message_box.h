@@ -16,6 +16,7 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// IDCANCEL without a box once the program is closing (EndModalLoops).
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags);
 
 // Tests answer the boxes instead of a person: the hook gets what the box

@@ -1,13 +1,15 @@
 // The settings dialog driven as a person would drive it (typing, clicking,
 // Enter, Esc, the close box) while the test answers the message boxes.
+#include "CSpinEdit.h"
 #include "ClockSettings.h"
 #include "ConfigExchange.h"
-#include "exception_box.h"
+#include "TerminationSignals.h"
 #include "Unit1.h"
-#include "CSpinEdit.h"
 #include "Unit2.h"
-#include "message_box.h"
 #include "bmpsuite.h"
+#include "exception_box.h"
+#include "message_box.h"
+#include "modal_loops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <deque>
 #include <filesystem>
@@ -145,6 +149,8 @@ protected:
         SetMessageBoxHook({});
         SetExceptionSink({});
         RemoveIni();
+        std::signal(SIGTERM, SIG_DFL);
+        ReopenModalLoopsForTests();
     }
 
     // Shows the clock with these settings on this picture, as a start would.
@@ -891,6 +897,38 @@ TEST_F(SettingsDialogTest, StartupRecoveryNoThenCancelLeavesTheClockAtItsLayoutS
     EXPECT_EQ(clock->size(), QSize(TForm1::kLayoutWidth, TForm1::kLayoutHeight));
     EXPECT_EQ(clock->BmpHandle, nullptr);
     EXPECT_EQ(clock->Region, nullptr);
+}
+
+// A session that ends while the dialog waits for a person: the dialog ends,
+// no further question or dialog opens, and the clock closes.
+TEST_F(SettingsDialogTest, TerminationSignalEndsTheStartupRecoveryAndClosesTheClock) {
+    CloseOnTerminationSignals(*clock);
+    answers = {IDNO};
+    script->Then([](TForm2& d) {
+        std::raise(SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) << "the dialog stayed open";
+    });
+    Start(temp.filePath(QStringLiteral("missing.bmp")));
+    EXPECT_TRUE(ModalLoopsEnded());
+    EXPECT_EQ(script->Shown(), 1) << "the recovery went on after the signal";
+    EXPECT_EQ(boxes.size(), 1u) << "a question came after the signal";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->isVisible(); }, 5000)) << "the clock stayed open";
+}
+
+TEST_F(SettingsDialogTest, TerminationSignalEndsTheDialogOpenedFromTheMenu) {
+    CloseOnTerminationSignals(*clock);
+    Start(Dial("DEFAULT.BMP"));
+    const ClockSettings before = Live();
+    script->Then([](TForm2& d) {
+        TypeInto(d.edtFileName, QStringLiteral("typed but never confirmed.bmp"));
+        std::raise(SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) << "the dialog stayed open";
+    });
+    OpenFromMenu();
+    EXPECT_EQ(dialog->ModalResult(), TForm2::mrCancel);
+    EXPECT_EQ(Live(), before) << "a signal cancels, it does not confirm";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->isVisible(); }, 5000)) << "the clock stayed open";
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SettingsDialogTest, StartupRecoveryAsksAgainAfterEveryFailedPictureUntilOneLoads) {

@@ -31,4 +31,25 @@ for signal in TERM INT HUP; do
     fi
   done
 done
+# A signal while the start-up question waits for an answer (the dial is
+# missing): the question ends, no dialog follows, and the settings, the
+# failed name included, are written as at any exit.
+for signal in TERM INT HUP; do
+  printf '[VELMORIN]\nFILENAME=missing.bmp\nFORM_LEFT=40\nFORM_TOP=50\n' >"$work/velmorin.INI"
+  (cd "$work" && VELMORIN_TRACE_BOXES=1 QT_QPA_PLATFORM=offscreen exec ./velmorin) >/dev/null 2>"$work/err" &
+  pid=$!
+  if ! wait_until 30 grep -q '^box: ' "$work/err"; then
+    echo "the start-up question did not open"; cat "$work/err"; kill -KILL "$pid"; wait "$pid"; status=1; continue
+  fi
+  kill -s "$signal" "$pid"
+  if ! wait_until 10 bash -c "! kill -0 $pid 2>/dev/null || grep -q '^State:.*Z' /proc/$pid/status 2>/dev/null"; then
+    echo "after SIG$signal during the start-up question the clock did not end"; kill -KILL "$pid"; status=1
+  fi
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || { echo "after SIG$signal during the start-up question the status was $code"; status=1; }
+  for key in FILENAME=missing.bmp FORM_LEFT=40 FORM_TOP=50 PLACE=2; do
+    grep -qx "$key" "$work/velmorin.INI" || { echo "after SIG$signal during the start-up question the INI file lacks $key"; status=1; }
+  done
+done
 exit "$status"
