@@ -83,6 +83,20 @@ void TForm1::showEvent(QShowEvent* event) {
     RunHandler([this] { FormShow(); });
 }
 
+void TForm1::NoteWhereItStands() {
+    if (isVisible() && testAttribute(Qt::WA_Mapped)) lastOnScreen_ = ScreenPosition(this);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    NoteWhereItStands();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    NoteWhereItStands();  // still mapped: the window hides after this
+    QWidget::closeEvent(event);
+}
+
 void TForm1::FormShow() {
     SkipTaskbar(this);
     SetPlace();
@@ -207,9 +221,9 @@ void TForm1::RepaintNow() {
 void TForm1::IniLoadSave(bool write) {
     if (write) PrepareSettingsFileForWriting(settingsFile_);
     platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
-    // Written from where the window really stands: Qt's idea of the position
-    // can be stale once the window manager has reparented the window.
-    const QPoint at = write ? ScreenPosition(this) : pos();
+    // Written from where the window last stood on the screen; a window that
+    // never came on the screen stays where the file put it.
+    const QPoint at = write ? lastOnScreen_.value_or(pos()) : pos();
     WindowSettings window{.Left = at.x(), .Top = at.y(), .CanMove = CanMove, .Place = Place};
     if (write) {
         WriteSettings(ini, *this, window);

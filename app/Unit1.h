@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -113,6 +116,12 @@ private:
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;
+    // Where the window stood the last time it was on the screen, as the X
+    // server had it. Once it is hidden, the window manager may already have
+    // taken the window back and the server reports (0, 0); so it is tracked
+    // while mapped, never read after.
+    void NoteWhereItStands();
+    std::optional<QPoint> lastOnScreen_;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed

@@ -309,4 +309,40 @@ TEST_F(PlacementOnX11, ExitRightAfterStartKeepsWhereTheClockStood) {
                                                                      << ini;
 }
 
+// The window manager's close request (a session's end, wmctrl -c, a
+// taskbar's close) at several moments after start: the clock must write
+// where it stood, not where the window manager put the unmapped window.
+struct CloseCase {
+    const char* name;
+    int place;
+    bool afterATick;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedByTheWindowManager : public PlacementOnX11, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedByTheWindowManager, KeepsWhereTheClockStood) {
+    const CloseCase& c = GetParam();
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(c.place, true, 130, 90));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    if (c.afterATick) {
+        const ScreenRect area = clock.Geometry();
+        const ScreenPixels first = x.Grab(area);
+        ASSERT_TRUE(WaitUntil([&] { return x.Grab(area).rgb != first.rgb; }, 5s)) << "the second hand never moved";
+    }
+    x.RequestClose(clock.Window());
+    ASSERT_TRUE(clock.WaitForExit(10s)) << "the window manager's close request did not end the clock";
+    const std::string ini = clock.Ini();
+    EXPECT_EQ(IniValue(ini, "FORM_LEFT").value_or("(missing)"), "130") << ini;
+    EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), "90") << ini;
+    EXPECT_EQ(IniValue(ini, "PLACE").value_or("(missing)"), std::to_string(c.place)) << ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ClosedByTheWindowManager,
+                         ::testing::Values(CloseCase{"NormalAtOnce", 0, false}, CloseCase{"NormalAfterATick", 0, true},
+                                           CloseCase{"OnTopAtOnce", 1, false}, CloseCase{"OnTopAfterATick", 1, true},
+                                           CloseCase{"BottomAtOnce", 2, false}, CloseCase{"BottomAfterATick", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

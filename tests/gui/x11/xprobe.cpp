@@ -179,6 +179,19 @@ std::pair<int, int> XProbe::Pointer() {
     return r ? std::pair<int, int>{r->root_x, r->root_y} : std::pair<int, int>{-1, -1};
 }
 
+void XProbe::RequestClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // from a pager
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c_);
+}
+
 xcb_window_t XProbe::CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title) {
     const xcb_window_t w = xcb_generate_id(c_);
     // At depth 24 with a TrueColor root visual the pixel value is the colour.

@@ -72,6 +72,9 @@ public:
 
     // An ordinary managed window with a plain background, asking to stand at
     // `area` (the window manager adds its frame around it).
+    // Asks the window manager to close the window, as a taskbar, a pager or
+    // the session's end does (EWMH _NET_CLOSE_WINDOW).
+    void RequestClose(xcb_window_t window);
     xcb_window_t CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title);
     void DestroyWindow(xcb_window_t window);
 
