@@ -15,6 +15,11 @@ rm -rf "$corpus"
 mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
+origin=$(git config --get remote.origin.url 2>/dev/null || true)
+origin=${origin#file://}
+if [ ! -d "$bmpsuite" ] && [ "${origin#/}" != "$origin" ] && [ -d "$origin/../shared/bmpsuite" ]; then
+  bmpsuite="$origin/../shared/bmpsuite"  # a clone of a local checkout, as CI makes
+fi
 if [ -d "$bmpsuite" ]; then
   find "$bmpsuite" -iname '*.bmp' -size -256k -exec cp -t "$corpus/bmp" {} + 2>/dev/null || true
 fi
