@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ConfigExchange.h"
+#include "ScreenPlacement.h"
 #include "bmp_reader.h"
 #include "dib_pixels.h"
 #include "inifile.h"
@@ -9,6 +10,8 @@
 #include "window_shape.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
@@ -97,10 +100,40 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void TForm1::KeepOnAMonitor() {
+    std::vector<ScreenArea> monitors;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        monitors.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    const QPoint at = lastOnScreen_.value_or(pos());
+    if (const auto placed = PlaceOnAMonitor({at.x(), at.y(), width(), height()}, monitors))
+        move(placed->left, placed->top);
+}
+
+void TForm1::WatchMonitors() {
+    // Queued: Qt's list of screens settles after the signal.
+    auto recheck = [this] { QTimer::singleShot(0, this, [this] { KeepOnAMonitor(); }); };
+    auto watch = [this, recheck](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, recheck);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
+        watch(screen);
+        recheck();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, recheck);
+}
+
 void TForm1::FormShow() {
     SkipTaskbar(this);
     SetPlace();
-    if (LoadImage() != 0) {
+    const int loaded = LoadImage();
+    // Once the picture has given the window its size, before it maps and
+    // before any recovery dialog opens at its corner.
+    KeepOnAMonitor();
+    WatchMonitors();
+    if (loaded != 0) {
         if (StartupRecovery) {
             StartupRecovery();
         } else if (AskAbortAfterFailedLoad(this)) {

@@ -121,6 +121,11 @@ private:
     // taken the window back and the server reports (0, 0); so it is tracked
     // while mapped, never read after.
     void NoteWhereItStands();
+    // A clock stored on a monitor that is gone (a laptop off its dock) would
+    // stand where nobody can see or right-click it: it comes to the nearest
+    // monitor, at start and whenever the monitors change.
+    void KeepOnAMonitor();
+    void WatchMonitors();
     std::optional<QPoint> lastOnScreen_;
     FaceFrame face_;
     QRect lastPresented_;

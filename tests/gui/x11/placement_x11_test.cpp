@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -307,6 +309,57 @@ TEST_F(PlacementOnX11, ExitRightAfterStartKeepsWhereTheClockStood) {
                                                                        << ini;
     EXPECT_EQ(IniValue(ini, "FORM_TOP").value_or("(missing)"), "90") << "the clock will start elsewhere next time:\n"
                                                                      << ini;
+}
+
+// Stored on a monitor that is gone (FORM_LEFT 3000 on a 1280-pixel screen):
+// the clock comes onto the screen whole, and the file keeps the old place
+// only until the clock has really stood elsewhere.
+TEST_F(PlacementOnX11, ClockStoredOffEveryMonitorComesBackWhole) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true, 3000, 5000));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    const ScreenRect at = clock.Geometry();
+    EXPECT_EQ(at, (ScreenRect{1280 - 200, 1024 - 200, 200, 200})) << "the clock is not whole on the screen";
+    ASSERT_TRUE(Choose(clock, kExit, at.x + 50, at.y + 100));
+    ASSERT_TRUE(clock.WaitForExit(5s));
+    EXPECT_EQ(IniValue(clock.Ini(), "FORM_LEFT").value_or("(missing)"), "1080");
+}
+
+TEST_F(PlacementOnX11, ClockPartlyOffTheScreenOnPurposeStays) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true, -20, 30));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    EXPECT_EQ(clock.Geometry(), (ScreenRect{-20, 30, 200, 200}));
+}
+
+// Two RandR monitors side by side on the one X screen, as a laptop with its
+// dock's monitor shows them; the right one can be taken away while the
+// clock runs. The X server's own monitor comes back afterwards.
+class TwoMonitors {
+public:
+    TwoMonitors() {
+        ok_ = Run("xrandr --setmonitor velmorin-left 640/0x1024/0+0+0 screen") &&
+              Run("xrandr --setmonitor velmorin-right 640/0x1024/0+640+0 none");
+    }
+    ~TwoMonitors() {
+        Run("xrandr --delmonitor velmorin-right");
+        Run("xrandr --delmonitor velmorin-left");
+    }
+    bool Ok() const { return ok_; }
+    bool RemoveRight() { return Run("xrandr --delmonitor velmorin-right"); }
+
+private:
+    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    bool ok_ = false;
+};
+
+TEST_F(PlacementOnX11, ClockOnAMonitorThatIsRemovedComesToTheOtherWhole) {
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.Ok()) << "xrandr could not set up two monitors";
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true, 900, 300));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    EXPECT_EQ(clock.Geometry(), (ScreenRect{900, 300, 200, 200})) << "moved although its monitor is there";
+    ASSERT_TRUE(monitors.RemoveRight());
+    EXPECT_TRUE(WaitUntil([&] { return clock.Geometry() == ScreenRect{440, 300, 200, 200}; }, 10s))
+        << "after its monitor went the clock stands at " << ToString(clock.Geometry());
 }
 
 // The window manager's close request (a session's end, wmctrl -c, a

@@ -21,6 +21,7 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 std::string ToString(const ScreenRect& r);
+inline void PrintTo(const ScreenRect& r, std::ostream* os) { *os << ToString(r); }
 
 // A piece of the screen as 0xRRGGBB values.
 struct ScreenPixels {
