@@ -78,6 +78,7 @@ void TForm1::SetPlace() {
     // re-create it, and the clock would flash.
     overrideWindowFlags(flags);
     if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+    if (isVisible()) SetStackingState(this, Place == kPlaceTop, Place == kPlaceBottom);
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 # Sourced by scripts that need a real X server: starts Xvfb on a display it
-# picks itself and openbox on it, and stops exactly those two processes.
+# picks itself and a window manager on it, and stops exactly those two
+# processes. VELMORIN_WM chooses the window manager: openbox (the default),
+# xfwm4 (Xfce) or metacity (GNOME's classic one).
 #   xsession_start [WIDTHxHEIGHTxDEPTH]   sets DISPLAY, XSESSION_XVFB_PID, XSESSION_WM_PID
 #   xsession_stop
 
@@ -19,15 +21,21 @@ xsession_start() {
         return 1
     fi
     export DISPLAY=":$number"
-    openbox --sm-disable >/dev/null 2>&1 &
+    case "${VELMORIN_WM:-openbox}" in
+        openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
+        xfwm4) xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
+        metacity) metacity --compositor=none --sm-disable >/dev/null 2>&1 & ;;
+        *) echo "xsession: unknown window manager '${VELMORIN_WM}'" >&2; return 1 ;;
+    esac
     XSESSION_WM_PID=$!
-    # The window manager is ready once it owns the screen's WM selection.
+    # The window manager is ready once it owns the screen's WM selection; a
+    # busy machine may take a while to start one.
     local i
-    for i in $(seq 1 100); do
+    for i in $(seq 1 400); do
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
         sleep 0.05
     done
-    echo "xsession: openbox did not start" >&2
+    echo "xsession: ${VELMORIN_WM:-openbox} did not start" >&2
     return 1
 }
 

@@ -129,3 +129,35 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+void SetStackingState(QWidget* window, bool above, bool below) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    if (!geometry) return;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+
+    const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t aboveAtom = InternAtom(c, "_NET_WM_STATE_ABOVE");
+    const xcb_atom_t belowAtom = InternAtom(c, "_NET_WM_STATE_BELOW");
+    auto request = [&](bool add, xcb_atom_t which) {
+        constexpr uint32_t kRemove = 0, kAdd = 1, kSourceApplication = 1;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = win;
+        message.type = state;
+        message.data.data32[0] = add ? kAdd : kRemove;
+        message.data.data32[1] = which;
+        message.data.data32[3] = kSourceApplication;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    };
+    if (!above) request(false, aboveAtom);
+    if (!below) request(false, belowAtom);
+    if (above) request(true, aboveAtom);
+    if (below) request(true, belowAtom);
+    xcb_flush(c);
+}

@@ -21,6 +21,12 @@ QPoint ScreenPosition(QWidget* window);
 // idea of the window's position, and the window jumps.
 bool StartSystemMove(QWidget* window, QPoint globalPos);
 
+// Tells the window manager the stacking state of a mapped window, as EWMH
+// _NET_WM_STATE requests: first the state it leaves, then the one it enters.
+// Qt sends its own requests the other way round, and xfwm4 does not put a
+// window above while it is still below: it stayed at the bottom.
+void SetStackingState(QWidget* window, bool above, bool below);
+
 // Keeps the window off the taskbar and the pager , before it is first mapped.
 void SkipTaskbar(QWidget* window);
 

@@ -360,3 +360,8 @@ std::string SaveScreenshot(const std::string& name) {
     RunProgram({"import", "-window", "root", file});
     return file;
 }
+
+std::string WindowManager() {
+    const char* wm = std::getenv("VELMORIN_WM");
+    return wm && *wm ? wm : "openbox";
+}

@@ -69,6 +69,9 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
 
 // The real program, copied with its dial into a temporary folder (it writes
 // velmorin.INI beside itself) and started there on the test's X server.
+// The window manager the test session runs (VELMORIN_WM; openbox by default).
+std::string WindowManager();
+
 class ClockProcess {
 public:
     // `dial` is copied into the folder under its own name; `ini` becomes velmorin.INI.

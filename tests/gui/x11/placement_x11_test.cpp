@@ -324,10 +324,19 @@ TEST_F(PlacementOnX11, ClockStoredOffEveryMonitorComesBackWhole) {
     EXPECT_EQ(IniValue(clock.Ini(), "FORM_LEFT").value_or("(missing)"), "1080");
 }
 
+// openbox leaves the clock where it was put; xfwm4 and metacity themselves
+// keep every window they map inside the screen, and the clock must not move
+// it further.
 TEST_F(PlacementOnX11, ClockPartlyOffTheScreenOnPurposeStays) {
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true, -20, 30));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    EXPECT_EQ(clock.Geometry(), (ScreenRect{-20, 30, 200, 200}));
+    const ScreenRect at = clock.Geometry();
+    if (WindowManager() == "openbox") {
+        EXPECT_EQ(at, (ScreenRect{-20, 30, 200, 200}));
+    } else {
+        EXPECT_LE(at.x, 0) << WindowManager() << " put the clock at " << ToString(at);
+        EXPECT_EQ(at.y, 30) << WindowManager() << " put the clock at " << ToString(at);
+    }
 }
 
 // Two RandR monitors side by side on the one X screen, as a laptop with its
