@@ -126,7 +126,7 @@ void TForm1::WatchMonitors() {
 }
 
 void TForm1::FormShow() {
-    SkipTaskbar(this);
+    SetDesktopClockHints(this);
     SetPlace();
     const int loaded = LoadImage();
     // Once the picture has given the window its size, before it maps and

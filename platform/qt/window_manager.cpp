@@ -29,16 +29,20 @@ std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t win, 
 
 }  // namespace
 
-void SkipTaskbar(QWidget* window) {
+void SetDesktopClockHints(QWidget* window) {
     xcb_connection_t* c = X11Connection();
     if (!c) return;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
     const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+                                InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"), InternAtom(c, "_NET_WM_STATE_STICKY")};
     // Before the first map the window manager reads the property as it stands;
     // Qt keeps atoms it does not manage when it adds its own.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, 2, atoms);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, 3, atoms);
+    // On every workspace, as a clock on the desktop is.
+    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, InternAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &kAllDesktops);
     xcb_flush(c);
 }
 

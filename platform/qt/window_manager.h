@@ -27,8 +27,9 @@ bool StartSystemMove(QWidget* window, QPoint globalPos);
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
 
-// Keeps the window off the taskbar and the pager , before it is first mapped.
-void SkipTaskbar(QWidget* window);
+// Keeps the window off the taskbar and the pager, and on every workspace,
+// before it is first mapped.
+void SetDesktopClockHints(QWidget* window);
 
 // The frame the window manager will put around a window that is not mapped
 // yet (EWMH _NET_REQUEST_FRAME_EXTENTS), so that it can be placed by its outer

@@ -134,6 +134,10 @@ TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskb
     const std::set<std::string> state = x.NetWmState(clock.Window());
     EXPECT_TRUE(state.count("_NET_WM_STATE_SKIP_TASKBAR")) << "the clock shows up in the taskbar";
     EXPECT_TRUE(state.count("_NET_WM_STATE_SKIP_PAGER")) << "the clock shows up in the pager";
+    // A desktop clock is on every workspace.
+    const std::vector<std::uint32_t> desktop = x.Cardinals(clock.Window(), "_NET_WM_DESKTOP");
+    EXPECT_TRUE(state.count("_NET_WM_STATE_STICKY") || desktop == std::vector<std::uint32_t>{0xFFFFFFFF})
+        << WindowManager() << " keeps the clock on one workspace only";
     EXPECT_EQ(x.Name(clock.Window()), "Velmorin");
 }
 
