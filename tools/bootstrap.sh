@@ -11,7 +11,10 @@ packages=(
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # desktop tests: X server, window manager, a person's hands and eyes
-  xvfb openbox xfwm4 metacity xdotool x11-utils x11-apps imagemagick
+  xvfb openbox xfwm4 metacity xdotool
+  # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick
+  weston xwayland qt6-wayland
+  x11-utils x11-apps imagemagick
   # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
   fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
   # the Debian package and its checks (tools/package_test.sh), a desktop colour
