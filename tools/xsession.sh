@@ -21,21 +21,33 @@ xsession_start() {
         return 1
     fi
     export DISPLAY=":$number"
-    case "${VELMORIN_WM:-openbox}" in
-        openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
-        xfwm4) xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
-        metacity) metacity --compositor=none --sm-disable >/dev/null 2>&1 & ;;
-        *) echo "xsession: unknown window manager '${VELMORIN_WM}'" >&2; return 1 ;;
-    esac
-    XSESSION_WM_PID=$!
+    XSESSION_WM_LOG=$(mktemp /tmp/velmorin-wm.XXXXXX)
     # The window manager is ready once it owns the screen's WM selection; a
-    # busy machine may take a while to start one.
-    local i
-    for i in $(seq 1 400); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
-        sleep 0.05
+    # busy machine may take a while to start one. One that ends before it is
+    # ready is started again, twice at most.
+    local attempt i
+    for attempt in 1 2 3; do
+        case "${VELMORIN_WM:-openbox}" in
+            openbox) openbox --sm-disable >>"$XSESSION_WM_LOG" 2>&1 & ;;
+            xfwm4) xfwm4 --compositor=off --sm-client-disable >>"$XSESSION_WM_LOG" 2>&1 & ;;
+            metacity) metacity --compositor=none --sm-disable >>"$XSESSION_WM_LOG" 2>&1 & ;;
+            *) echo "xsession: unknown window manager '${VELMORIN_WM}'" >&2; return 1 ;;
+        esac
+        XSESSION_WM_PID=$!
+        for i in $(seq 1 400); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                rm -f "$XSESSION_WM_LOG"
+                return 0
+            fi
+            kill -0 "$XSESSION_WM_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$XSESSION_WM_PID" 2>/dev/null && wait "$XSESSION_WM_PID" 2>/dev/null
+        XSESSION_WM_PID=""
     done
-    echo "xsession: ${VELMORIN_WM:-openbox} did not start" >&2
+    echo "xsession: ${VELMORIN_WM:-openbox} did not start on $DISPLAY; what it said:" >&2
+    cat "$XSESSION_WM_LOG" >&2
+    rm -f "$XSESSION_WM_LOG"
     return 1
 }
 
