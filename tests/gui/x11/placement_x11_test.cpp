@@ -371,6 +371,28 @@ TEST_F(PlacementOnX11, ClockOnAMonitorThatIsRemovedComesToTheOtherWhole) {
         << "after its monitor went the clock stands at " << ToString(clock.Geometry());
 }
 
+// "Show desktop" on a clock at the bottom. xfwm4 leaves a window that is
+// below and sticky on the screen; openbox and metacity hide every window but
+// those of the desktop's own type, which a clock that can be dragged, raised
+// and given a menu is not. The test holds each to what it does, and checks
+// that the clock comes back when the desktop is no longer shown.
+TEST_F(PlacementOnX11, ShowingTheDesktopKeepsABottomClockWhereTheWindowManagerAllows) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(2, true));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    x.RequestShowingDesktop(true);
+    const bool staysOnScreen = WindowManager() == "xfwm4";
+    if (staysOnScreen) {
+        Settle(500ms);
+        EXPECT_TRUE(x.IsViewable(clock.Window())) << WindowManager() << " hid the clock when showing the desktop";
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return !x.IsViewable(clock.Window()); }, 5s))
+            << WindowManager() << " now keeps the clock when showing the desktop: update this test and the README";
+    }
+    x.RequestShowingDesktop(false);
+    EXPECT_TRUE(WaitUntil([&] { return x.IsViewable(clock.Window()); }, 5s))
+        << "the clock did not come back after showing the desktop on " << WindowManager();
+}
+
 // The window manager's close request (a session's end, wmctrl -c, a
 // taskbar's close) at several moments after start: the clock must write
 // where it stood, not where the window manager put the unmapped window.

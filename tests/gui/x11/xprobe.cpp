@@ -192,6 +192,18 @@ void XProbe::RequestClose(xcb_window_t window) {
     xcb_flush(c_);
 }
 
+void XProbe::RequestShowingDesktop(bool show) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = root_;
+    message.type = Atom("_NET_SHOWING_DESKTOP");
+    message.data.data32[0] = show ? 1 : 0;
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c_);
+}
+
 xcb_window_t XProbe::CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title) {
     const xcb_window_t w = xcb_generate_id(c_);
     // At depth 24 with a TrueColor root visual the pixel value is the colour.

@@ -76,6 +76,9 @@ public:
     // Asks the window manager to close the window, as a taskbar, a pager or
     // the session's end does (EWMH _NET_CLOSE_WINDOW).
     void RequestClose(xcb_window_t window);
+    // Asks the window manager to show the desktop, or to stop (EWMH
+    // _NET_SHOWING_DESKTOP), as a panel's "show desktop" button does.
+    void RequestShowingDesktop(bool show);
     xcb_window_t CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title);
     void DestroyWindow(xcb_window_t window);
 
