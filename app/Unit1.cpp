@@ -125,10 +125,20 @@ void TForm1::WatchMonitors() {
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, recheck);
 }
 
+void TForm1::WatchTheFirstMap() {
+    // Started with the session, the clock can send its first map while the
+    // window manager is still starting; once in about forty such starts
+    // openbox took the request and dropped it, and the clock stayed unmapped
+    // for good. Looked at again a few times, then left alone.
+    for (const int msec : {1000, 3000, 7000})
+        QTimer::singleShot(msec, this, [this] { MapAgainIfLost(this); });
+}
+
 void TForm1::FormShow() {
     SetDesktopClockHints(this);
     SetPlace();
     const int loaded = LoadImage();
+    WatchTheFirstMap();
     // Once the picture has given the window its size, before it maps and
     // before any recovery dialog opens at its corner.
     KeepOnAMonitor();

@@ -125,6 +125,7 @@ private:
     // stand where nobody can see or right-click it: it comes to the nearest
     // monitor, at start and whenever the monitors change.
     void KeepOnAMonitor();
+    void WatchTheFirstMap();
     void WatchMonitors();
     std::optional<QPoint> lastOnScreen_;
     FaceFrame face_;

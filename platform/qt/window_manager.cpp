@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <thread>
 
@@ -25,6 +26,26 @@ std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t win, 
     }
     std::free(reply);
     return margins;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t win) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    const xcb_window_t root = geometry ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(geometry);
+    return root;
+}
+
+// An EWMH request about `win` to the window manager, which listens on the root.
+void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t win, xcb_atom_t type,
+                         std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = win;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
 }
 
 }  // namespace
@@ -67,10 +88,8 @@ bool StartSystemMove(QWidget* window, QPoint globalPos) {
         return handle && handle->startSystemMove();
     }
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
-    if (!geometry) return false;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return false;
 
     const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
     xcb_get_property_reply_t* supported = xcb_get_property_reply(
@@ -86,19 +105,10 @@ bool StartSystemMove(QWidget* window, QPoint globalPos) {
 
     // The window manager takes the pointer over from here (EWMH _NET_WM_MOVERESIZE).
     constexpr uint32_t kMove = 8, kLeftButton = 1, kSourceApplication = 1;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = win;
-    message.type = moveResize;
-    message.data.data32[0] = static_cast<uint32_t>(globalPos.x());
-    message.data.data32[1] = static_cast<uint32_t>(globalPos.y());
-    message.data.data32[2] = kMove;
-    message.data.data32[3] = kLeftButton;
-    message.data.data32[4] = kSourceApplication;
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    SendToWindowManager(c, root, win, moveResize,
+                        {static_cast<uint32_t>(globalPos.x()), static_cast<uint32_t>(globalPos.y()), kMove,
+                         kLeftButton, kSourceApplication});
     xcb_flush(c);
     return true;
 }
@@ -110,18 +120,9 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
     const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
     if (auto known = ReadFrameExtents(c, win, extents)) return known;
 
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
-    if (!geometry) return std::nullopt;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
-
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = win;
-    message.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return std::nullopt;
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS"), {});
     xcb_flush(c);
 
     // The answer is a property change that Qt's event reader consumes; asking
@@ -138,30 +139,40 @@ void SetStackingState(QWidget* window, bool above, bool below) {
     xcb_connection_t* c = X11Connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
-    if (!geometry) return;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
 
     const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
     const xcb_atom_t aboveAtom = InternAtom(c, "_NET_WM_STATE_ABOVE");
     const xcb_atom_t belowAtom = InternAtom(c, "_NET_WM_STATE_BELOW");
     auto request = [&](bool add, xcb_atom_t which) {
         constexpr uint32_t kRemove = 0, kAdd = 1, kSourceApplication = 1;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = win;
-        message.type = state;
-        message.data.data32[0] = add ? kAdd : kRemove;
-        message.data.data32[1] = which;
-        message.data.data32[3] = kSourceApplication;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
+        SendToWindowManager(c, root, win, state, {add ? kAdd : kRemove, which, 0, kSourceApplication});
     };
     if (!above) request(false, aboveAtom);
     if (!below) request(false, belowAtom);
     if (above) request(true, aboveAtom);
     if (below) request(true, belowAtom);
     xcb_flush(c);
+}
+
+bool MapAgainIfLost(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return false;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, win), nullptr);
+    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    if (!unmapped) return false;
+    // The size and place went the same way as the map: give them again.
+    const QRect where = window->geometry();
+    const uint32_t values[] = {static_cast<uint32_t>(where.x()), static_cast<uint32_t>(where.y()),
+                               static_cast<uint32_t>(where.width()), static_cast<uint32_t>(where.height())};
+    xcb_configure_window(c, win,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_map_window(c, win);
+    xcb_flush(c);
+    return true;
 }

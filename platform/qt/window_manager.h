@@ -27,6 +27,11 @@ bool StartSystemMove(QWidget* window, QPoint globalPos);
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
 
+// Asks again for a window that Qt shows but the X server has not mapped: a
+// window manager that was starting when the map request came took the
+// request and never carried it out. True when it asked.
+bool MapAgainIfLost(QWidget* window);
+
 // Keeps the window off the taskbar and the pager, and on every workspace,
 // before it is first mapped.
 void SetDesktopClockHints(QWidget* window);

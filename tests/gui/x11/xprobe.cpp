@@ -179,30 +179,25 @@ std::pair<int, int> XProbe::Pointer() {
     return r ? std::pair<int, int>{r->root_x, r->root_y} : std::pair<int, int>{-1, -1};
 }
 
-void XProbe::RequestClose(xcb_window_t window) {
+void XProbe::SendToWindowManager(xcb_window_t window, const char* type, std::uint32_t first, std::uint32_t second) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = Atom("_NET_CLOSE_WINDOW");
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = 2;  // from a pager
+    message.type = Atom(type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
     xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c_);
 }
 
-void XProbe::RequestShowingDesktop(bool show) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = root_;
-    message.type = Atom("_NET_SHOWING_DESKTOP");
-    message.data.data32[0] = show ? 1 : 0;
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(c_);
+void XProbe::RequestClose(xcb_window_t window) {
+    constexpr std::uint32_t kFromAPager = 2;
+    SendToWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, kFromAPager);
 }
+
+void XProbe::RequestShowingDesktop(bool show) { SendToWindowManager(root_, "_NET_SHOWING_DESKTOP", show ? 1 : 0, 0); }
 
 xcb_window_t XProbe::CreateOrdinaryWindow(const ScreenRect& area, std::uint32_t rgb, const std::string& title) {
     const xcb_window_t w = xcb_generate_id(c_);

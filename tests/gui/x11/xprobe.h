@@ -92,6 +92,7 @@ public:
     std::vector<std::pair<int, int>> SizesShown(xcb_window_t topLevel);
 
     xcb_atom_t Atom(const char* name);
+    void SendToWindowManager(xcb_window_t window, const char* type, std::uint32_t first, std::uint32_t second);
     std::string AtomName(xcb_atom_t atom);
 
 private:
