@@ -1,35 +1,14 @@
 #include "CommandLine.h"
 #include "ConfigExchange.h"
+#include "DisplayChoice.h"
 #include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "exception_box.h"
 #include "modal_loops.h"
-#include "x11.h"
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-// The clock shapes, places and keeps its window off the taskbar through X11.
-// On a Wayland session Qt 6 would pick its Wayland plugin, where a client can
-// do none of these; XWayland serves the clock as an X server does. The user's
-// own choice of platform wins. Returns false when there is no X server.
-bool ChooseX11(const CommandLine& command) {
-    if (command.qtPlatform.empty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    const std::string platform =
-        command.qtPlatform.empty() ? qEnvironmentVariable("QT_QPA_PLATFORM").toStdString() : command.qtPlatform;
-    if (platform != "xcb") return true;
-    const std::string problem = X11DisplayProblem(command.qtDisplay.c_str());
-    if (problem.empty()) return true;
-    std::fprintf(stderr, "velmorin: cannot run: %s\n", problem.c_str());
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     const CommandLine command = ParseCommandLine(argc, argv);
