@@ -49,7 +49,7 @@ SettingsFile ChooseSettingsFile(const std::string& exePath, const std::string& c
     const std::string beside = IniPathForExecutable(exePath);
     if (CanBeWritten(beside)) return {beside, {}};
 
-    // The base directory spec ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories must be absolute: a relative XDG_CONFIG_HOME is ignored.
     fs::path base = environment.xdgConfigHome;
     if (base.empty() || base.is_relative()) base = fs::path(environment.home) / ".config";
     const fs::path perUser = base / kUserFolder / kUserFileName;
