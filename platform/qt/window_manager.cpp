@@ -165,6 +165,14 @@ bool MapAgainIfLost(QWidget* window) {
     const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     if (!unmapped) return false;
+    // A window the window manager manages carries WM_STATE: unmapped then, it
+    // is minimised or hidden while the desktop shows, and stays so.
+    const xcb_atom_t wmState = InternAtom(c, "WM_STATE");
+    xcb_get_property_reply_t* managed =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, win, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+    const bool hasState = managed && managed->type != XCB_ATOM_NONE;
+    std::free(managed);
+    if (hasState) return false;
     // The size and place went the same way as the map: give them again.
     const QRect where = window->geometry();
     const uint32_t values[] = {static_cast<uint32_t>(where.x()), static_cast<uint32_t>(where.y()),

@@ -27,9 +27,10 @@ bool StartSystemMove(QWidget* window, QPoint globalPos);
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
 
-// Asks again for a window that Qt shows but the X server has not mapped: a
-// window manager that was starting when the map request came took the
-// request and never carried it out. True when it asked.
+// Asks again for a window that Qt shows but the X server has not mapped and
+// no window manager manages (no WM_STATE): a window manager that was starting
+// when the map request came took the request and never carried it out. True
+// when it asked.
 bool MapAgainIfLost(QWidget* window);
 
 // Keeps the window off the taskbar and the pager, and on every workspace,
