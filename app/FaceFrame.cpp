@@ -1,5 +1,6 @@
 #include "FaceFrame.h"
 
+#include "device_pixels.h"
 #include "dib_image.h"
 
 #include <algorithm>
@@ -46,16 +47,19 @@ QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& with
     return changed;
 }
 
-void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture) {
+void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale) {
     // Converting the DIB costs more than all the drawing: do it once per picture.
     if (picture != pictureOf_) {
         picture_ = DibToQImage(picture);
         pictureOf_ = picture;
+        devicePicture_ = QImage();
         ground_ = QImage();
     }
-    const FaceGroundKey key = GroundKeyOf(layout, width, height);
+    const FaceGroundKey key = GroundKeyOf(layout, width, height, scale);
     if (ground_.isNull() || key != groundKey_) {
-        ground_ = ComposeFaceGround(layout, width, height, picture_);
+        const QSize device = DeviceSize(picture_.size(), scale);
+        if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
+        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale);
         groundKey_ = key;
         frame_ = QImage();
     }
@@ -92,6 +96,7 @@ void FaceFrame::ScreenUnknown() {
 
 void FaceFrame::ForgetPicture() {
     picture_ = QImage();
+    devicePicture_ = QImage();
     pictureOf_ = nullptr;
     ground_ = QImage();
 }

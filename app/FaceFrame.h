@@ -23,8 +23,9 @@ class FaceFrame {
 public:
     // Makes the frame for this layout: the ground again when the picture or
     // the key changed, otherwise the ground put back under the last hands,
-    // then the new hands.
-    void Compose(const FaceLayout& layout, int width, int height, HBITMAP picture);
+    // then the new hands. On a screen scaled by `scale` the frame has the
+    // window's device pixels, and every rectangle and region below is in them.
+    void Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale = 1);
 
     const QImage& Image() const { return frame_; }
 
@@ -47,6 +48,7 @@ public:
 private:
     QImage picture_;               // the DIB as an image, made once per picture
     HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
+    QImage devicePicture_;         // picture_ spread over the device pixels
     QImage ground_;
     FaceGroundKey groundKey_;
     QImage frame_;

@@ -1,5 +1,7 @@
 #include "FacePainter.h"
 
+#include "device_pixels.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -17,6 +19,30 @@ QPoint P(FacePoint p) { return {p.x, p.y}; }
 
 QRect LineBox(FacePoint a, FacePoint b, int width) { return Q(LineReachOf(a, b, width)); }
 
+// Aliased drawing at scale 1 puts a point of integer coordinates on the
+// pixel right and below it. Scaled, the same point would land a little up
+// and left of that pixel's device pixels; this shift centres it on them.
+QPointF DeviceAlignment(qreal scale) { return QPointF(0.5 - 0.5 / scale, 0.5 - 0.5 / scale); }
+
+// A painter on a face image, in the window's logical pixels.
+class LogicalPainter : public QPainter {
+public:
+    explicit LogicalPainter(QImage& image) : QPainter(&image), scale_(image.devicePixelRatio()) {
+        setRenderHint(QPainter::Antialiasing, false);
+        if (scale_ != 1) translate(DeviceAlignment(scale_));
+    }
+    // The device pixels of a logical box, with a pixel to spare for rounding.
+    QRect DeviceBox(const QRect& logical) const {
+        if (scale_ == 1) return logical;
+        const QRectF shifted = QRectF(logical).translated(DeviceAlignment(scale_));
+        const QRectF device(shifted.topLeft() * scale_, shifted.size() * scale_);
+        return device.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+
+private:
+    qreal scale_;
+};
+
 }  // namespace
 
 QColor ColorFromTable(std::uint32_t bbggrr) {
@@ -24,15 +50,17 @@ QColor ColorFromTable(std::uint32_t bbggrr) {
                   static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
-QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& picture) {
-    QImage image(width, height, QImage::Format_RGB32);
+QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale) {
+    QImage image(DeviceSize(QSize(width, height), scale), QImage::Format_RGB32);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    if (!picture.isNull()) painter.drawImage(QPoint(0, 0), picture, QRect(0, 0, width, height));
+    if (!devicePicture.isNull()) {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), devicePicture, image.rect());
+    }
+    image.setDevicePixelRatio(scale);
 
     if (f.drawMarks) {
+        LogicalPainter painter(image);
         painter.setPen(SolidPen(f.markColor, kMarkPenWidth));
         painter.setBrush(ColorFromTable(f.markColor));
         for (const FaceBox& box : f.markBoxes) painter.drawEllipse(EllipseRect(box));
@@ -41,33 +69,32 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
 }
 
 QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    LogicalPainter painter(image);
     QRegion box;
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
     painter.drawLine(P(f.centre), P(f.hourEnd));
-    box |= LineBox(f.centre, f.hourEnd, kHourPenWidth);
+    box |= painter.DeviceBox(LineBox(f.centre, f.hourEnd, kHourPenWidth));
     painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
     painter.drawLine(P(f.centre), P(f.minuteEnd));
-    box |= LineBox(f.centre, f.minuteEnd, kMinutePenWidth);
+    box |= painter.DeviceBox(LineBox(f.centre, f.minuteEnd, kMinutePenWidth));
     if (f.drawSecondHand) {
         painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
         painter.drawLine(P(f.centre), P(f.secondEnd));
-        box |= LineBox(f.centre, f.secondEnd, kSecondPenWidth);
+        box |= painter.DeviceBox(LineBox(f.centre, f.secondEnd, kSecondPenWidth));
         painter.setBrush(ColorFromTable(f.secondColor));
         const QRect disc = EllipseRect(f.centreDisc);
         painter.drawEllipse(disc);
-        box |= disc.adjusted(-2, -2, 2, 2);
+        box |= painter.DeviceBox(disc.adjusted(-2, -2, 2, 2));
     }
     return box & image.rect();
 }
 
-QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture) {
-    QImage image = ComposeFaceGround(f, width, height, picture);
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture, qreal scale) {
+    QImage image = ComposeFaceGround(f, width, height, ScaledToDevice(picture, DeviceSize(picture.size(), scale)), scale);
     DrawFaceHands(image, f);
     return image;
 }
 
-FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height) {
-    return {width, height, f.drawMarks, f.markColor, f.markBoxes};
+FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height, qreal scale) {
+    return {width, height, scale, f.drawMarks, f.markColor, f.markBoxes};
 }

@@ -13,24 +13,34 @@ QColor ColorFromTable(std::uint32_t bbggrr);
 // A new white image of the client size with the face drawn over the picture
 // (a null picture: the marks and hands go on white). The picture is the DIB
 // already turned into a QImage, which the window keeps while it is loaded.
-QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const QImage& picture);
+//
+// On a screen scaled by `scale` the image has the window's device pixels
+// (DeviceSize) and that device pixel ratio: the picture is spread over them
+// by ScaledToDevice, as the window's outline is, and the marks and hands are
+// drawn at the device's own resolution. At scale 1 the image is the plain
+// client-size face.
+QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const QImage& picture, qreal scale = 1);
 
 // The same face in two steps, with the pixels of one pass. The ground
 // (white, picture, marks) does not change from second to second, so a window
-// keeps it and each tick draws only the hands and disc over it.
-QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& picture);
+// keeps it and each tick draws only the hands and disc over it. Here the
+// picture is already at device size (ScaledToDevice).
+QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& devicePicture,
+                         qreal scale = 1);
 
 // Draws the hands and disc onto image, which holds the ground under them, and
-// returns boxes, within the image, that hold every pixel they may cover: one
-// box per hand and the disc's, far smaller together than their bounding box.
+// returns boxes, in the image's pixels, that hold every pixel they may cover:
+// one box per hand and the disc's, far smaller together than their bounding
+// box.
 QRegion DrawFaceHands(QImage& image, const FaceLayout& layout);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {
     int width = 0, height = 0;
+    qreal scale = 1;
     bool drawMarks = false;
     std::uint32_t markColor = 0;
     std::array<FaceBox, kMarkCount> markBoxes{};
     friend bool operator==(const FaceGroundKey&, const FaceGroundKey&) = default;
 };
-FaceGroundKey GroundKeyOf(const FaceLayout& layout, int width, int height);
+FaceGroundKey GroundKeyOf(const FaceLayout& layout, int width, int height, qreal scale = 1);

@@ -3,6 +3,7 @@
 #include "ConfigExchange.h"
 #include "ScreenPlacement.h"
 #include "bmp_reader.h"
+#include "device_pixels.h"
 #include "dib_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
@@ -221,7 +223,8 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ComposeFace() {
-    face_.Compose(ComputeFaceLayout(*this, width(), height(), clock_()), width(), height(), BmpHandle);
+    face_.Compose(ComputeFaceLayout(*this, width(), height(), clock_()), width(), height(), BmpHandle,
+                  devicePixelRatioF());
 }
 
 void TForm1::FormPaint() {
@@ -237,7 +240,7 @@ void TForm1::FormPaint() {
     const long shownBefore = face_.ShownCount();
     if (!changed.isEmpty()) {
         presenting_ = true;
-        repaint(changed);
+        repaint(LogicalCover(changed, face_.Image().devicePixelRatio(), rect()));
         presenting_ = false;
     }
     // Unless the window system took no paint, everything that differed is on
@@ -245,11 +248,16 @@ void TForm1::FormPaint() {
     if (changed.isEmpty() || face_.ShownCount() != shownBefore) face_.Settled();
 }
 
-void TForm1::paintEvent(QPaintEvent* event) {
+void TForm1::paintEvent(QPaintEvent*) {
     if (!presenting_) ComposeFace();
     QPainter painter(this);
-    for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), face_.Image(), r);
-    face_.Shown(event->region());
+    // The frame has the window's device pixels: drawn whole, the paint's clip
+    // takes what this paint covers, pixel for pixel at any scale.
+    painter.drawImage(QPointF(0, 0), face_.Image());
+    // Which device pixels that is, as the paint engine has them; no clip at
+    // all lets the whole frame through.
+    const QRegion clip = painter.paintEngine()->systemClip();
+    face_.Shown(clip.isEmpty() ? QRegion(face_.Image().rect()) : clip);
 }
 
 void TForm1::RepaintNow() {

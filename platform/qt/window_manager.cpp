@@ -1,5 +1,6 @@
 #include "window_manager.h"
 
+#include "device_pixels.h"
 #include "x11.h"
 
 #include <QWidget>
@@ -75,7 +76,7 @@ QPoint ScreenPosition(QWidget* window) {
     if (!geometry) return window->pos();
     xcb_translate_coordinates_reply_t* at =
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, geometry->root, 0, 0), nullptr);
-    const QPoint position = at ? QPoint(at->dst_x, at->dst_y) : window->pos();
+    const QPoint position = at ? LogicalFromNative(*window, QPoint(at->dst_x, at->dst_y)) : window->pos();
     std::free(at);
     std::free(geometry);
     return position;
@@ -105,10 +106,11 @@ bool StartSystemMove(QWidget* window, QPoint globalPos) {
 
     // The window manager takes the pointer over from here (EWMH _NET_WM_MOVERESIZE).
     constexpr uint32_t kMove = 8, kLeftButton = 1, kSourceApplication = 1;
+    const QPoint at = NativeFromLogical(*window, globalPos);
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     SendToWindowManager(c, root, win, moveResize,
-                        {static_cast<uint32_t>(globalPos.x()), static_cast<uint32_t>(globalPos.y()), kMove,
-                         kLeftButton, kSourceApplication});
+                        {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), kMove, kLeftButton,
+                         kSourceApplication});
     xcb_flush(c);
     return true;
 }
@@ -118,7 +120,7 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
     if (!c) return std::nullopt;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
-    if (auto known = ReadFrameExtents(c, win, extents)) return known;
+    if (auto known = ReadFrameExtents(c, win, extents)) return LogicalFromNative(*window, *known);
 
     const xcb_window_t root = RootOf(c, win);
     if (root == XCB_WINDOW_NONE) return std::nullopt;
@@ -129,7 +131,7 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
     // for the property again is the one way to see it from here.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (auto margins = ReadFrameExtents(c, win, extents)) return margins;
+        if (auto margins = ReadFrameExtents(c, win, extents)) return LogicalFromNative(*window, *margins);
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -174,9 +176,10 @@ bool MapAgainIfLost(QWidget* window) {
     std::free(managed);
     if (hasState) return false;
     // The size and place went the same way as the map: give them again.
-    const QRect where = window->geometry();
-    const uint32_t values[] = {static_cast<uint32_t>(where.x()), static_cast<uint32_t>(where.y()),
-                               static_cast<uint32_t>(where.width()), static_cast<uint32_t>(where.height())};
+    const QPoint at = NativeFromLogical(*window, window->pos());
+    const QSize size = DeviceSize(*window);
+    const uint32_t values[] = {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()),
+                               static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height())};
     xcb_configure_window(c, win,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);

@@ -12,7 +12,8 @@ class QWidget;
 
 // Where the window's top-left stands on the screen, asked of the X server:
 // Qt's own idea of it can stay at the frame's origin after the window
-// manager has reparented the window.
+// manager has reparented the window. In Qt's logical pixels, as are all
+// positions and margins here; what goes to the X server is converted.
 QPoint ScreenPosition(QWidget* window);
 
 // Hands the window to the window manager's own move, the left button having

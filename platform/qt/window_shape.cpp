@@ -1,5 +1,7 @@
 #include "window_shape.h"
 
+#include "device_pixels.h"
+#include "pixel_scale.h"
 #include "region_qt.h"
 #include "x11.h"
 
@@ -37,8 +39,19 @@ void WindowShape::SetWindowRgn(HRGN region) {
 }
 
 bool WindowShape::eventFilter(QObject* watched, QEvent* event) {
-    // A re-created native window starts unshaped: give it the region again.
-    if (watched == window_ && event->type() == QEvent::WinIdChange && region_) Apply();
+    if (watched == window_ && region_) {
+        switch (event->type()) {
+        case QEvent::WinIdChange:  // a re-created native window starts unshaped
+            Apply();
+            break;
+        case QEvent::Resize:
+        case QEvent::ScreenChangeInternal:  // a screen of another scale
+            if (DeviceSize(*window_) != appliedFor_) Apply();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -67,12 +80,21 @@ bool WindowShape::ApplyX11() {
                  "safely (%zu); the window stays rectangular",
                  region_->rects.size(), kMostRectanglesForX);
     }
+    // In device pixels, through the mapping that scales the picture too.
+    const QSize device = DeviceSize(*window_);
+    appliedFor_ = device;
+    const bool scaling = device != window_->size();
+    const std::vector<RECT> scaled =
+        region_ && !tooDetailed && scaling
+            ? ScaleRegionRects(*region_, PixelMapping(window_->width(), device.width()),
+                               PixelMapping(window_->height(), device.height()))
+            : std::vector<RECT>{};
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
         if (!region_ || tooDetailed) {
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, win, 0, 0, XCB_PIXMAP_NONE);
             continue;
         }
-        const std::vector<RECT>& rects = region_->rects;
+        const std::vector<RECT>& rects = scaling ? scaled : region_->rects;
         std::vector<xcb_rectangle_t> piece;
         piece.reserve(std::min<std::size_t>(rects.size(), kRectanglesPerRequest));
         xcb_shape_op_t op = XCB_SHAPE_SO_SET;

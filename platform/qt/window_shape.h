@@ -1,12 +1,14 @@
 // The window region of a top-level widget, standing for SetWindowRgn: the
 // widget takes over the region and shows only its pixels, for drawing and for
-// the pointer alike.
+// the pointer alike. The region is in the picture's pixels; on a scaled
+// screen it is sent in device pixels, scaled as the picture is drawn.
 #pragma once
 
 #include "gdi.h"
 
 #include <QObject>
 #include <QRegion>
+#include <QSize>
 
 class QWidget;
 
@@ -39,4 +41,5 @@ private:
 
     QWidget* window_;
     platform::GdiPtr<RegionData> region_;
+    QSize appliedFor_;  // the window's device size when the region was last sent
 };
