@@ -31,12 +31,13 @@ public:
         setRenderHint(QPainter::Antialiasing, false);
         if (scale_ != 1) translate(DeviceAlignment(scale_));
     }
-    // The device pixels of a logical box, with a pixel to spare for rounding.
+    // The device pixels of a logical box: LineReachOf and the disc's box
+    // already leave room for the pen.
     QRect DeviceBox(const QRect& logical) const {
         if (scale_ == 1) return logical;
         const QRectF shifted = QRectF(logical).translated(DeviceAlignment(scale_));
         const QRectF device(shifted.topLeft() * scale_, shifted.size() * scale_);
-        return device.toAlignedRect().adjusted(-1, -1, 1, 1);
+        return device.toAlignedRect();
     }
 
 private:

@@ -26,3 +26,17 @@ add_test(NAME program.settings_file
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/settings_file_test.sh $<TARGET_FILE:velmorin>
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
 set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# The same window on screens scaled by 1.5 and 2: one program per scale,
+# since Qt takes the scale when the application starts.
+foreach(scale 1.5 2)
+  string(REPLACE "." "_" tag ${scale})
+  add_executable(test_clock_at_scale_${tag} clock_scaled_test.cpp clock_test_support.h clock_test_support.cpp)
+  target_link_libraries(test_clock_at_scale_${tag} PRIVATE
+    GTest::gtest velmorin_app velmorin_test_bmp velmorin_test_bmpsuite)
+  target_compile_definitions(test_clock_at_scale_${tag} PRIVATE
+    VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials" VELMORIN_TEST_SCALE=${scale})
+  gtest_discover_tests(test_clock_at_scale_${tag} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    TEST_PREFIX "AtScale${tag}." PROPERTIES LABELS gui RESOURCE_LOCK clock_window_ini
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endforeach()
