@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <ctime>
@@ -48,7 +49,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // the button-face colour
     setPalette(pal);
-    resize(kLayoutWidth, kLayoutHeight);
+    SetFaceSize({kLayoutWidth, kLayoutHeight});
 
     shape_ = new WindowShape(this);
     BuildMenu();
@@ -120,6 +121,14 @@ void TForm1::WatchMonitors() {
         connect(screen, &QScreen::geometryChanged, this, recheck);
     };
     for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    // Moved to a monitor of another scale, Qt keeps the window's size in
+    // device pixels and shrinks or grows it in logical ones; the face keeps
+    // its size instead, and so follows the new scale.
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (size() != faceSize_) resize(faceSize_);
+        });
+    });
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
         watch(screen);
         recheck();
@@ -134,6 +143,11 @@ void TForm1::WatchTheFirstMap() {
     // for good. Looked at again a few times, then left alone.
     for (const int msec : {1000, 3000, 7000})
         QTimer::singleShot(msec, this, [this] { MapAgainIfLost(this); });
+}
+
+void TForm1::SetFaceSize(QSize size) {
+    faceSize_ = size;
+    resize(size);
 }
 
 void TForm1::FormShow() {
@@ -173,7 +187,7 @@ int TForm1::LoadImage() {
         // A top-down picture has a negative height; its rows still count. The
         // reader delivers no picture taller than an int.
         const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        resize(header.biWidth, static_cast<int>(BmpRowCount(header)));
+        SetFaceSize({header.biWidth, static_cast<int>(BmpRowCount(header))});
 
         // Transparency: the top-left pixel's value is cut out everywhere.
         Region = nullptr;

@@ -127,6 +127,10 @@ private:
     void KeepOnAMonitor();
     void WatchTheFirstMap();
     void WatchMonitors();
+    // The window's size in logical pixels: the picture's, or the layout's
+    // before any picture.
+    void SetFaceSize(QSize size);
+    QSize faceSize_;
     std::optional<QPoint> lastOnScreen_;
     FaceFrame face_;
     QRect lastPresented_;

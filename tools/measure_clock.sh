@@ -3,9 +3,16 @@
 # beside xclock of the same size and an empty Qt widget (the floor of any Qt
 # program). Each program runs alone on its own Xvfb, so the X server's share
 # is measured too.
-#   bash tools/measure_clock.sh [seconds, default 120] [build dir, default build/default]
+# With --dpi N the desktop is scaled as a high-DPI desktop scales X11
+# programs (Xft.dpi: 192 is 200 %), and xclock is drawn at the same size.
+#   bash tools/measure_clock.sh [--dpi N] [seconds, default 120] [build dir, default build/default]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+dpi=96
+if [ "${1:-}" = "--dpi" ]; then
+  dpi="${2:?--dpi needs a value}"
+  shift 2
+fi
 seconds="${1:-120}"
 build="${2:-build/default}"
 source tools/xsession.sh
@@ -18,6 +25,7 @@ work=$(mktemp -d /tmp/velmorin-measure.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cp "$build/bin/velmorin" resources/dials/DEFAULT.BMP "$work/"
 side=200  # DEFAULT.BMP
+scaled_side=$((side * dpi / 96))
 
 cpu_ns() { # CPU time of all threads of a process, in nanoseconds (finer than utime's 10 ms)
   cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'
@@ -30,6 +38,9 @@ peak_kib() {
 measure() {
   local name="$1"; shift
   xsession_start 1024x768x24
+  # Set while the window manager is connected: Xvfb forgets resources when
+  # its last client leaves.
+  echo "Xft.dpi: $dpi" | xrdb -merge
   (cd "$work" && exec "$@") >/dev/null 2>&1 &
   local pid=$!
   sleep 3  # start-up is not what is measured
@@ -50,8 +61,9 @@ measure() {
              (a + x) / 1e6 * 60 / s, p / 1024 }'
 }
 
+echo "Xft.dpi: $dpi"
 printf "%-14s %10s %12s %10s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "together" "peak MiB"
 measure velmorin ./velmorin &
-measure xclock xclock -analog -update 1 -geometry ${side}x${side} &
+measure xclock xclock -analog -update 1 -geometry ${scaled_side}x${scaled_side} &
 measure qt-floor "$PWD/$build/bench/velmorin-empty-widget" $side &
 wait
