@@ -1,8 +1,9 @@
-// The pixel lookup, the copy and the region builder on arbitrary headers and
-// pixels: the header's biSizeImage says how many pixel bytes there are, and
+// The pixel lookup, the copy, the region builder and the region's scaling on
+// arbitrary headers and pixels: the header's biSizeImage says how many pixel bytes there are, and
 // exactly that many are handed over, so ASan sees any access beyond them.
 #include "dib_pixels.h"
 #include "memory.h"
+#include "pixel_scale.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,6 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (HRGN region = CreateRegionFromDib(&info, pixels, transparent)) {
         const RECT bounds = region->bounds();
         if (bounds.left < 0 || bounds.top < 0 || bounds.right > h.biWidth || bounds.bottom > rows) __builtin_trap();
+        // Spread over a scaled screen's device pixels: within them, in bands.
+        constexpr long long kMostScaledSide = 4096;
+        if (h.biWidth <= kMostScaledSide && rows <= kMostScaledSide) {
+            for (const int percent : {50, 125, 150, 200, 300}) {
+                const PixelMapping columns(h.biWidth, static_cast<int>(h.biWidth * percent / 100));
+                const PixelMapping lines(static_cast<int>(rows), static_cast<int>(rows * percent / 100));
+                const std::vector<RECT> scaled = ScaleRegionRects(*region, columns, lines);
+                for (std::size_t i = 0; i < scaled.size(); ++i) {
+                    const RECT& r = scaled[i];
+                    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
+                        r.right > columns.DeviceLength() || r.bottom > lines.DeviceLength())
+                        __builtin_trap();
+                    if (i > 0 && scaled[i - 1].top > r.top) __builtin_trap();
+                }
+            }
+        }
         DeleteObject(region);
     }
     unsigned char* copy = nullptr;
