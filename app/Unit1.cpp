@@ -126,7 +126,7 @@ void TForm1::WatchMonitors() {
     // its size instead, and so follows the new scale.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (size() != faceSize_) resize(faceSize_);
+            SetFaceSize(faceSize_);  // with the base size for the new scale
         });
     });
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
@@ -147,6 +147,13 @@ void TForm1::WatchTheFirstMap() {
 
 void TForm1::SetFaceSize(QSize size) {
     faceSize_ = size;
+    // The window manager keeps a window to the resize steps of its size
+    // hints, which Qt makes two device pixels at a scale of 1.5.
+    const QSize base = BaseSizeKeeping(size, devicePixelRatioF());
+    setBaseSize(base);
+    // QWidget does not pass a base size set before its native window was
+    // made on to that window, nor the same value set again.
+    if (QWindow* window = windowHandle()) window->setBaseSize(base);
     resize(size);
 }
 

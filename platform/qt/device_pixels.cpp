@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 QSize DeviceSize(QSize logical, qreal scale) {
@@ -13,6 +14,19 @@ QSize DeviceSize(QSize logical, qreal scale) {
 }
 
 QSize DeviceSize(const QWidget& window) { return DeviceSize(window.size(), window.devicePixelRatioF()); }
+
+QSize BaseSizeKeeping(QSize logical, qreal scale) {
+    const int step = std::max(1, qRound(scale));
+    const QSize device = DeviceSize(logical, scale);
+    auto base = [&](int deviceLength) {
+        for (int b = 0; b <= 4 * step; ++b) {
+            const int deviceBase = qRound(b * scale);  // as Qt scales the base size
+            if (deviceBase <= deviceLength && (deviceLength - deviceBase) % step == 0) return b;
+        }
+        return 0;
+    };
+    return {base(device.width()), base(device.height())};
+}
 
 QImage ScaledToDevice(const QImage& picture, QSize device) {
     if (picture.isNull() || picture.size() == device) return picture;
@@ -34,12 +48,9 @@ QRect LogicalCover(const QRect& device, qreal scale, const QRect& bounds) {
     const int top = static_cast<int>(std::floor(device.top() / scale));
     const int right = static_cast<int>(std::ceil((device.right() + 1) / scale));
     const int bottom = static_cast<int>(std::ceil((device.bottom() + 1) / scale));
-    QRect cover(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    // Qt rounds a logical rectangle to device pixels on its own; at a
-    // fractional scale one more logical pixel each way keeps every changed
-    // device pixel inside.
-    if (scale != std::floor(scale)) cover.adjust(-1, -1, 1, 1);
-    return cover & bounds;
+    // Both ends lie on or beyond the rectangle's edges, which are whole
+    // device pixels: Qt's rounding back to device pixels keeps all of it.
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & bounds;
 }
 
 namespace {

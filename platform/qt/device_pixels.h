@@ -16,6 +16,13 @@ class QWidget;
 QSize DeviceSize(QSize logical, qreal scale);
 QSize DeviceSize(const QWidget& window);
 
+// A logical base size for the window's size hints with which the window
+// manager keeps the device size of `logical` exactly. Qt asks for resize
+// steps of one logical pixel in device pixels, rounded (two at a scale of
+// 1.5), counted from the base size, and window managers round a window down
+// to those steps: from the wrong base an odd device size loses a pixel.
+QSize BaseSizeKeeping(QSize logical, qreal scale);
+
 // The picture spread over `device` pixels, each showing the picture's pixel
 // under its centre: the mapping that the window's outline is scaled with.
 QImage ScaledToDevice(const QImage& picture, QSize device);

@@ -1,3 +1,4 @@
+#include "device_pixels.h"
 #include "dib_image.h"
 #include "region_qt.h"
 
@@ -6,6 +7,8 @@
 #include <QImage>
 #include <QRegion>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -136,5 +139,67 @@ TEST_P(RegionToQRegionRandomTest, HoldsTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RegionToQRegionRandomTest, testing::Range(1u, 101u),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+// ---------------------------------------------------------------------------
+// Device pixels on a scaled screen.
+
+struct DeviceScaleCase {
+    const char* name;
+    qreal scale;
+};
+
+class DeviceScaleTest : public testing::TestWithParam<DeviceScaleCase> {};
+
+// Window managers keep a window at base + i * step device pixels, where Qt
+// makes the step one logical pixel scaled and rounded: every picture size
+// must be one of those sizes, or the window loses its last column or row.
+TEST_P(DeviceScaleTest, BaseSizeLetsTheWindowManagerKeepEveryDeviceSize) {
+    const qreal scale = GetParam().scale;
+    const int step = std::max(1, qRound(scale));
+    for (int length = 1; length <= 400; ++length) {
+        const QSize logical(length, length + 1);
+        const QSize device = DeviceSize(logical, scale);
+        const QSize base = BaseSizeKeeping(logical, scale);
+        const QSize deviceBase = base * scale;  // as Qt scales it for the hints
+        SCOPED_TRACE(length);
+        ASSERT_GE(base.width(), 0);
+        ASSERT_LE(deviceBase.width(), device.width());
+        ASSERT_LE(deviceBase.height(), device.height());
+        ASSERT_EQ((device.width() - deviceBase.width()) % step, 0);
+        ASSERT_EQ((device.height() - deviceBase.height()) % step, 0);
+    }
+}
+
+// A repaint of the logical cover reaches every device pixel that changed,
+// however Qt rounds the logical rectangle back to device pixels.
+TEST_P(DeviceScaleTest, LogicalCoverHoldsTheDeviceRectangleWhicheverWayItRounds) {
+    const qreal scale = GetParam().scale;
+    const QRect bounds(0, 0, 200, 150);
+    const QRect deviceBounds(QPoint(0, 0), DeviceSize(bounds.size(), scale));
+    std::minstd_rand random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const int x = static_cast<int>(random() % deviceBounds.width());
+        const int y = static_cast<int>(random() % deviceBounds.height());
+        const QRect device =
+            QRect(x, y, 1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40)) & deviceBounds;
+        const QRect cover = LogicalCover(device, scale, bounds);
+        // Rounded inwards at both ends, the cover's device pixels still hold it.
+        const QRect reached(QPoint(static_cast<int>(std::ceil(cover.left() * scale - 0.5)),
+                                   static_cast<int>(std::ceil(cover.top() * scale - 0.5))),
+                            QPoint(static_cast<int>(std::floor((cover.right() + 1) * scale + 0.5)) - 1,
+                                   static_cast<int>(std::floor((cover.bottom() + 1) * scale + 0.5)) - 1));
+        ASSERT_TRUE((reached & deviceBounds).contains(device))
+            << "device " << device.x() << "," << device.y() << " " << device.width() << "x" << device.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DeviceScaleTest,
+                         testing::Values(DeviceScaleCase{"Unscaled", 1}, DeviceScaleCase{"OneAndAQuarter", 1.25},
+                                         DeviceScaleCase{"OneAndAHalf", 1.5},
+                                         DeviceScaleCase{"OneAndThreeQuarters", 1.75}, DeviceScaleCase{"Double", 2},
+                                         DeviceScaleCase{"TwoAndAHalf", 2.5}, DeviceScaleCase{"Triple", 3}),
+                         [](const testing::TestParamInfo<DeviceScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

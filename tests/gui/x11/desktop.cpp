@@ -180,6 +180,32 @@ PictureMask WholePicture(const fs::path& file) {
     return {width, height, std::vector<bool>(static_cast<std::size_t>(width) * height, true)};
 }
 
+PictureColours ReadColoursOfBmp(const fs::path& file) {
+    const std::string b = ReadFile(file);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') throw std::runtime_error("not a BMP file: " + file.string());
+    const std::uint32_t offBits = Le(b, 10, 4);
+    const std::uint32_t paletteAt = 14 + Le(b, 14, 4);
+    const int width = static_cast<int>(Le(b, 18, 4));
+    const int rawHeight = static_cast<std::int32_t>(Le(b, 22, 4));
+    const int bits = static_cast<int>(Le(b, 28, 2));
+    if (Le(b, 30, 4) != 0 || (bits != 8 && bits != 24))
+        throw std::runtime_error("the test reads only uncompressed 8 and 24-bit files: " + file.string());
+    const int height = std::abs(rawHeight);
+    const std::size_t row = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
+    PictureColours out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        const std::size_t fileRow =
+            rawHeight > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = offBits + fileRow * row + static_cast<std::size_t>(x) * (bits / 8);
+            // Both a palette entry and a 24-bit pixel are stored blue, green, red.
+            out.rgb[static_cast<std::size_t>(y) * width + x] =
+                bits == 8 ? Le(b, paletteAt + 4 * Le(b, at, 1), 3) : Le(b, at, 3);
+        }
+    }
+    return out;
+}
+
 fs::path DialsFolder() { return VELMORIN_DIALS; }
 
 fs::path BmpSuiteFolder() { return bmpsuite::Folder(); }

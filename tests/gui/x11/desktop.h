@@ -57,6 +57,15 @@ PictureMask ReadMaskOfBmp(const std::filesystem::path& file);
 // Every pixel of a BMP file kept: the mask of a window that stays rectangular.
 PictureMask WholePicture(const std::filesystem::path& file);
 
+// The colour of every pixel of an uncompressed 8 or 24-bit BMP file, read
+// without the program's code: what the screen should show of the picture.
+struct PictureColours {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
+    std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+PictureColours ReadColoursOfBmp(const std::filesystem::path& file);
+
 // The folder holding the sample dials of the repository, and the third-party
 // BMP suite.
 std::filesystem::path DialsFolder();
