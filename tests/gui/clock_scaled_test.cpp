@@ -81,7 +81,8 @@ TEST_F(ScaledClock, PictureIsSpreadOverTheDevicePixelsAsTheOutlineIs) {
 // pixel; a face drawn at the picture's size and scaled up would have steps
 // of whole picture pixels, every block of scale × scale device pixels alike.
 TEST_F(ScaledClock, HandsAreDrawnAtTheDevicesResolution) {
-    if (kScale != std::floor(kScale)) GTEST_SKIP() << "blocks of whole picture pixels exist at whole scales only";
+    if (kScale < 2 || kScale != std::floor(kScale))
+        GTEST_SKIP() << "blocks of whole picture pixels exist at whole scales of 2 and more only";
     Boxes boxes;
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\nMK_SIZE=0\n"), {1, 50, 20});
     f.FormPaint();

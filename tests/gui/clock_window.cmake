@@ -27,9 +27,10 @@ add_test(NAME program.settings_file
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
 set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)
 
-# The same window on screens scaled by 1.5 and 2: one program per scale,
-# since Qt takes the scale when the application starts.
-foreach(scale 1.5 2)
+# What reaches the screen, on an ordinary screen and on screens scaled by
+# 1.5 and 2: one program per scale, since Qt takes the scale when the
+# application starts.
+foreach(scale 1 1.5 2)
   string(REPLACE "." "_" tag ${scale})
   add_executable(test_clock_at_scale_${tag} clock_scaled_test.cpp clock_test_support.h clock_test_support.cpp)
   target_link_libraries(test_clock_at_scale_${tag} PRIVATE

@@ -8,7 +8,6 @@
 #include "dib_image.h"
 
 #include <QBitmap>
-#include <QBackingStore>
 #include <QTimer>
 
 #include <filesystem>
@@ -302,38 +301,8 @@ TEST_F(ClockTest, EveryFrameIsTheFaceOfOnePass) {
     expectOnePassFace("another picture");
 }
 
-// What reaches the screen: after each tick the window's backing store holds
-// the face just composed, also when part of the window was repainted after
-// the second turned and before the tick came.
-TEST_F(ClockTest, ScreenHoldsTheFaceAfterEveryTick) {
-    Boxes boxes;
-    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"), {10, 8, 30});
-    ASSERT_TRUE(f.isVisible());
-    auto* screen = dynamic_cast<QImage*>(f.backingStore()->paintDevice());
-    ASSERT_NE(screen, nullptr) << "the offscreen backing store paints into an image";
-    f.FormPaint();
-    for (int step = 0; step < 40; ++step) {
-        time_ = {10 + step / 9, (8 + step * 5) % 60, (31 + step * 7) % 60};
-        if (step % 3 == 0) f.repaint(QRect(0, 0, f.width() / 2, f.height() / 3));
-        f.FormPaint();
-        const QImage shown = screen->copy(f.rect()).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown, f.ComposedFace()) << "step " << step;
-    }
-}
-
-// Only what changed since the last frame goes to the screen.
-TEST_F(ClockTest, TickSendsOnlyTheChangedPart) {
-    Boxes boxes;
-    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"), {10, 8, 30});
-    f.FormPaint();
-    time_ = {10, 8, 31};
-    f.FormPaint();
-    const QRect changed = f.LastPresentedRect();
-    EXPECT_FALSE(changed.isEmpty());
-    EXPECT_LT(changed.width() * changed.height(), f.width() * f.height() / 2) << "a tick should not resend the face";
-    f.FormPaint();  // same second
-    EXPECT_TRUE(f.LastPresentedRect().isEmpty());
-}
+// What reaches the screen after each tick, and how much of it a tick sends,
+// are checked at scales 1, 1.5 and 2 in clock_scaled_test.cpp.
 
 TEST(TickTiming, ArmsForJustAfterTheNextSecond) {
     for (int i = 0; i < 5; ++i) {
