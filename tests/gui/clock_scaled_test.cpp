@@ -1,8 +1,8 @@
-// The clock window on a scaled screen (QT_SCALE_FACTOR, set to this
-// program's VELMORIN_TEST_SCALE before the application starts): the face has the window's device
-// pixels, the picture is spread over them as the outline is, the marks and
-// hands are drawn at the device's resolution, and a tick still sends only
-// what changed.
+// The clock window on a screen scaled by VELMORIN_TEST_SCALE (set as
+// QT_SCALE_FACTOR before the application starts): the face has the window's
+// device pixels, the picture is spread over them as the outline is, the
+// marks and hands are drawn at the device's resolution, what reaches the
+// screen is the face, and a tick still sends only what changed.
 #include "clock_test_support.h"
 
 #include "device_pixels.h"
