@@ -26,7 +26,7 @@ QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const Q
 // keeps it and each tick draws only the hands and disc over it. Here the
 // picture is already at device size (ScaledToDevice).
 QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& devicePicture,
-                         qreal scale = 1);
+                         qreal scale);
 
 // Draws the hands and disc onto image, which holds the ground under them, and
 // returns boxes, in the image's pixels, that hold every pixel they may cover:
@@ -43,4 +43,4 @@ struct FaceGroundKey {
     std::array<FaceBox, kMarkCount> markBoxes{};
     friend bool operator==(const FaceGroundKey&, const FaceGroundKey&) = default;
 };
-FaceGroundKey GroundKeyOf(const FaceLayout& layout, int width, int height, qreal scale = 1);
+FaceGroundKey GroundKeyOf(const FaceLayout& layout, int width, int height, qreal scale);

@@ -120,7 +120,11 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
     if (!c) return std::nullopt;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
-    if (auto known = ReadFrameExtents(c, win, extents)) return LogicalFromNative(*window, *known);
+    auto read = [&]() -> std::optional<QMargins> {
+        if (auto margins = ReadFrameExtents(c, win, extents)) return LogicalFromNative(*window, *margins);
+        return std::nullopt;
+    };
+    if (auto known = read()) return known;
 
     const xcb_window_t root = RootOf(c, win);
     if (root == XCB_WINDOW_NONE) return std::nullopt;
@@ -131,7 +135,7 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
     // for the property again is the one way to see it from here.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (auto margins = ReadFrameExtents(c, win, extents)) return LogicalFromNative(*window, *margins);
+        if (auto margins = read()) return margins;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

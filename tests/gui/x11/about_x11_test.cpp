@@ -35,16 +35,8 @@ TEST(AboutBoxOnX11, OpensCentredOnTheClockWithIconAndTitleAndClosesWithOk) {
                                 {"FORM_TOP", std::to_string(kClockTop)},
                                 {"PLACE", "0"}}));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    const auto before = x.ClientList();
-
-    ASSERT_NE(OpenMenuAt(x, kClockLeft + 100, kClockTop + 60), 0u) << "a right click on the clock opened no menu";
-    person::Keys({"Down", "Return"});  // the first item: About
-    xcb_window_t box = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (xcb_window_t w : x.ClientList())
-            if (std::find(before.begin(), before.end(), w) == before.end() && x.IsViewable(w)) box = w;
-        return box != 0;
-    })) << "choosing About showed no box (" << SaveScreenshot("about-missing") << ")";
+    const xcb_window_t box = OpenAboutBoxAt(x, kClockLeft + 100, kClockTop + 60);
+    ASSERT_NE(box, 0u) << "the menu's About showed no box (" << SaveScreenshot("about-missing") << ")";
     EXPECT_EQ(x.Name(box), "Velmorin") << "the box's caption";
 
     std::optional<ScreenRect> area;

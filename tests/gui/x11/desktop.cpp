@@ -381,6 +381,19 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
     return menu;
 }
 
+xcb_window_t OpenAboutBoxAt(XProbe& x, int px, int py) {
+    const auto before = x.ClientList();
+    if (OpenMenuAt(x, px, py) == 0) return 0;
+    person::Keys({"Down", "Return"});  // the first item: About
+    xcb_window_t box = 0;
+    WaitUntil([&] {
+        for (xcb_window_t w : x.ClientList())
+            if (std::find(before.begin(), before.end(), w) == before.end() && x.IsViewable(w)) box = w;
+        return box != 0;
+    });
+    return box;
+}
+
 std::string SaveScreenshot(const std::string& name) {
     const std::string file = (fs::current_path() / ("screenshot-" + name + ".png")).string();
     RunProgram({"import", "-window", "root", file});

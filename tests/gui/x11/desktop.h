@@ -126,6 +126,9 @@ void Activate(xcb_window_t window);
 // A right click at (x, y) that should open the clock's menu: the menu's
 // window, or 0 when none appeared.
 xcb_window_t OpenMenuAt(XProbe& x, int px, int py);
+// The menu opened at (x, y) and its first item, About, chosen: the box's
+// window once it is viewable, or 0 when no menu or no box appeared.
+xcb_window_t OpenAboutBoxAt(XProbe& x, int px, int py);
 
 // Saves the whole screen as a PNG beside the test program for a person to
 // look at; returns where.

@@ -435,15 +435,8 @@ TEST_F(ClockAtScale2OnX11, DragByDevicePixelsMovesTheWindowAsFarAndTheIniByHalf)
 TEST_F(ClockAtScale2OnX11, AboutBoxOpensCentredOnTheClockInDevicePixels) {
     auto clock = StartClock(false);
     ASSERT_FALSE(HasFailure());
-    const auto before = x.ClientList();
-    ASSERT_NE(OpenMenuAt(x, onFaceX, onFaceY), 0u) << "a right click on the clock opened no menu";
-    person::Keys({"Down", "Return"});  // the first item: About
-    xcb_window_t box = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (xcb_window_t w : x.ClientList())
-            if (std::find(before.begin(), before.end(), w) == before.end() && x.IsViewable(w)) box = w;
-        return box != 0;
-    })) << "choosing About showed no box (" << SaveScreenshot("high-dpi-about-missing") << ")";
+    const xcb_window_t box = OpenAboutBoxAt(x, onFaceX, onFaceY);
+    ASSERT_NE(box, 0u) << "the menu's About showed no box (" << SaveScreenshot("high-dpi-about-missing") << ")";
 
     // 257 x 66 logical pixels.
     std::optional<ScreenRect> area;
