@@ -1,26 +1,41 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, and nothing that is
-# already there. Safe to run again: it is quiet when every package is present.
+# Installs on Debian 12 what Velmorin needs, and nothing that is already there.
+# Safe to run again: it is quiet when every package is present.
+#   bash tools/bootstrap.sh run    building the clock and running it (tools/run.sh)
+#   bash tools/bootstrap.sh test   that, and every test, the sanitizers, fuzzing and
+#                                  the Debian package's checks (the default)
 set -euo pipefail
 
-packages=(
+run_packages=(
   # build
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
+  # the clock on a virtual X server when there is no display: X server and its
+  # cookie, window manager, finding the window (xdotool, xwininfo), a desktop
+  # colour behind the outline, and the screenshot (ImageMagick's import: with
+  # its few libraries, lighter than any other way to save a PNG)
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+  # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
+  fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
-  # desktop tests: X server, window manager, a person's hands and eyes
-  xvfb openbox xfwm4 metacity xdotool
+  # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),
+  # xclock to measure against (x11-apps)
+  xfwm4 metacity dbus-daemon x11-apps
   # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick
   weston xwayland qt6-wayland
-  x11-utils x11-apps imagemagick
-  # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
-  fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
-  # the Debian package and its checks (tools/package_test.sh), a desktop colour
-  # behind the clock's outline on screenshots
-  dpkg-dev file lintian appstream desktop-file-utils man-db x11-xserver-utils
+  # the Debian package and its checks (tools/package_test.sh)
+  dpkg-dev file lintian appstream desktop-file-utils man-db
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

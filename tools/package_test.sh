@@ -142,6 +142,8 @@ ended() {  # a process that has exited but is not yet reaped counts as ended
 }
 
 xsession_start 640x480x24
+# The server lets the test user's clients in; its cookie stays root's.
+xsession_allow_user nobody
 # The unprivileged user, with a clean environment and its own home, and no
 # XDG_CONFIG_HOME (so the default folder is used). Started with exec, the
 # program keeps the PID that the script knows.

@@ -19,30 +19,49 @@ esac
 
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash tools/bootstrap.sh
-cmake --preset default >/dev/null
+bash tools/bootstrap.sh run
+# GoogleTest and Google Benchmark come with the tests' packages
+# (tools/test.sh); without them the clock is configured alone.
+options=()
+for p in libgtest-dev libgmock-dev libbenchmark-dev; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        options=(-DVELMORIN_TESTS=OFF -DVELMORIN_BENCH=OFF)
+    fi
+done
+cmake --preset default "${options[@]}" >/dev/null
 cmake --build --preset default --target velmorin
 
 bin="$root/build/default/bin"
 cd "$bin"  # DEFAULT.BMP is looked up in the current folder
 
-if [ -z "$shot" ] && [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
-    exec ./velmorin
-fi
-
-. "$root/tools/xsession.sh"
-. "$root/tools/clock_window.sh"
 work=$(mktemp -d /tmp/velmorin-run.XXXXXX)
 clock=""
+xsession=0
 finish() {
     if [ -n "$clock" ]; then
         kill "$clock" 2>/dev/null || true
         wait "$clock" 2>/dev/null || true
     fi
-    xsession_stop
+    [ "$xsession" -eq 1 ] && xsession_stop
     rm -rf "$work"
 }
 trap finish EXIT
+# Qt keeps its runtime files there and warns without one: a root shell or a
+# plain ssh session has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+
+if [ -z "$shot" ] && [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
+    status=0
+    ./velmorin || status=$?
+    exit "$status"
+fi
+
+. "$root/tools/xsession.sh"
+. "$root/tools/clock_window.sh"
+xsession=1
 
 xsession_start 640x480x24
 # A desktop colour, so that the window's outline shows.

@@ -3,7 +3,7 @@
 # (offscreen) and the desktop tests, which start their own X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/bootstrap.sh
+bash tools/bootstrap.sh test
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default -j2 "$@"

@@ -7,24 +7,22 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../clock_process.sh"
+. "$here/../../../tools/xsession.sh"
 program="$1" dial="$2" holder="$3"
 
 work=$(mktemp -d /tmp/velmorin-latewm.XXXXXX)
-xvfb_pid="" holder_pid="" clock_pid="" wm_pid=""
+holder_pid="" clock_pid="" wm_pid=""
 finish() {
   for pid in "$clock_pid" "$holder_pid" "$wm_pid"; do
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xsession_stop
   rm -rf "$work"
 }
 trap finish EXIT
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$number"
+# The X server alone: the window manager comes later.
+xsession_start_server 1280x1024x24 || exit 1
 
 "$holder" >"$work/holder.out" 2>&1 &
 holder_pid=$!
