@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -95,7 +96,9 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) manualDrag_ = false;
+    if (event->button() != Qt::LeftButton || !manualDrag_) return;
+    manualDrag_ = false;
+    if (positionSave_->isActive()) SaveSettings();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
@@ -122,12 +125,14 @@ void TForm1::mnuMove_Click(QAction* sender) {
     if (sender == mnuMove_Top) Place = kPlaceTop;
     else if (sender == mnuMove_Bottom) Place = kPlaceBottom;
     else if (sender == mnuMove_Normal) Place = kPlaceNormal;
+    SaveSettings();  // before the window manager shows the change
     SetPlace();
     RepaintNow();
 }
 
 void TForm1::mnuGoToClick() {
     CanMove = !CanMove;
+    SaveSettings();
     RepaintNow();
 }
 

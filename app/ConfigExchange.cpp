@@ -28,6 +28,9 @@ int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
         if (Form2->ShowModal(startupMode) != TForm2::mrOk) return 0;
     }
     static_cast<ClockSettings&>(*this) = *Form2;
+    // Kept even when the picture then fails: the dialog shows them again,
+    // and they are what the user chose.
+    SaveSettings();
     FreeImage();
     const int result = LoadImage();
     RepaintNow();  // whatever the result: a failed load leaves the face without its picture

@@ -20,11 +20,14 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+constexpr int kPositionSaveDelayMsec = 200;
 
 FaceTime LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
@@ -59,6 +62,12 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     ArmTimer();
+
+    // A drag sends a move for every step of the pointer: one save at its end.
+    positionSave_ = new QTimer(this);
+    positionSave_->setSingleShot(true);
+    positionSave_->setInterval(kPositionSaveDelayMsec);
+    connect(positionSave_, &QTimer::timeout, this, [this] { SaveSettings(); });
 
     FileName.clear();
     IniLoadSave(false);
@@ -96,6 +105,7 @@ void TForm1::NoteWhereItStands() {
 void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     NoteWhereItStands();
+    if (lastOnScreen_ && *lastOnScreen_ != savedPosition_ && !destroyed_) positionSave_->start();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -290,6 +300,17 @@ void TForm1::RepaintNow() {
 
 // ---- Settings ----------------------------------------------------------------
 
+void TForm1::SaveSettings() {
+    positionSave_->stop();
+    try {
+        IniLoadSave(true);
+        saveFailureReported_ = false;
+    } catch (const std::exception& error) {
+        if (!saveFailureReported_) std::fprintf(stderr, "velmorin: %s\n", error.what());
+        saveFailureReported_ = true;
+    }
+}
+
 void TForm1::IniLoadSave(bool write) {
     if (write) PrepareSettingsFileForWriting(settingsFile_);
     platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
@@ -299,9 +320,11 @@ void TForm1::IniLoadSave(bool write) {
     WindowSettings window{.Left = at.x(), .Top = at.y(), .CanMove = CanMove, .Place = Place};
     if (write) {
         WriteSettings(ini, *this, window);
+        savedPosition_ = at;
         return;
     }
     ReadSettings(ini, *this, window);
+    savedPosition_ = {window.Left, window.Top};
     move(window.Left, window.Top);
     CanMove = window.CanMove;
     Place = window.Place;

@@ -61,6 +61,11 @@ public:
     int Place = kPlaceNormal;
 
     void IniLoadSave(bool write);
+    // Writes every setting now, so that the file holds what the user last
+    // chose however the process ends (a broken X connection, SIGKILL, a power
+    // cut). The save at exit still reports a file that cannot be written;
+    // these say so once, on stderr, and the clock goes on.
+    void SaveSettings();
     void FormShow();
     int LoadImage();
     void FreeImage();
@@ -132,6 +137,11 @@ private:
     void SetFaceSize(QSize size);
     QSize faceSize_;
     std::optional<QPoint> lastOnScreen_;
+    // Where the file puts the window, as read or last written; a move away
+    // from it is saved once the window has come to rest.
+    QPoint savedPosition_;
+    QTimer* positionSave_ = nullptr;
+    bool saveFailureReported_ = false;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed

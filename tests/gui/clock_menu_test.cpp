@@ -6,6 +6,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
 
 namespace clocktest {
 namespace {
@@ -151,6 +158,97 @@ TEST_F(ClockTest, ExitClosesAndWritesTheChoices) {
     EXPECT_EQ(ini.ReadInteger("VELMORIN", "MOVE", -1), 0);
     EXPECT_EQ(ini.ReadInteger("VELMORIN", "FORM_LEFT", -1), 70);
     EXPECT_EQ(ini.ReadInteger("VELMORIN", "FORM_TOP", -1), 80);
+}
+
+// ---- Saved as they change ------------------------------------------------------
+// The file holds what the user last chose while the clock runs: a process that
+// ends without destroying its window (a broken X connection, SIGKILL) loses nothing.
+
+int StoredInteger(const char* key) { return platform::TIniFile(IniPath()).ReadInteger("VELMORIN", key, -1); }
+
+struct MenuChoiceCase {
+    const char* name;
+    QAction* TForm1::*item;
+    const char* key;
+    int stored;
+};
+void PrintTo(const MenuChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class MenuChoiceSaved : public ClockTest, public ::testing::WithParamInterface<MenuChoiceCase> {};
+
+TEST_P(MenuChoiceSaved, ReachesTheFileBeforeTheClockEnds) {
+    const MenuChoiceCase& c = GetParam();
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=7\nMOVE=1\n"));
+    (f.*c.item)->trigger();
+    EXPECT_EQ(StoredInteger(c.key), c.stored) << "velmorin.INI while the clock runs:\n" << ReadIni();
+    EXPECT_TRUE(boxes.exceptions.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MenuChoiceSaved,
+                         ::testing::Values(MenuChoiceCase{"OnTop", &TForm1::mnuMove_Top, "PLACE", 1},
+                                           MenuChoiceCase{"Normal", &TForm1::mnuMove_Normal, "PLACE", 0},
+                                           MenuChoiceCase{"AtBottom", &TForm1::mnuMove_Bottom, "PLACE", 2},
+                                           MenuChoiceCase{"MoveForbidden", &TForm1::mnuGoTo, "MOVE", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClockTest, EndOfADragReachesTheFile) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "FORM_LEFT=100\nFORM_TOP=100\nMOVE=1\n"));
+    const QPoint local(50, 50);
+    const QPoint global = f.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &press);
+    const QPoint to = global + QPoint(30, 20);
+    QMouseEvent move(QEvent::MouseMove, f.mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, f.mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &release);
+    EXPECT_EQ(StoredInteger("FORM_LEFT"), 130) << "right after the drag:\n" << ReadIni();
+    EXPECT_EQ(StoredInteger("FORM_TOP"), 120);
+}
+
+TEST_F(ClockTest, AMoveByTheWindowManagerReachesTheFileOnceTheClockRests) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "FORM_LEFT=100\nFORM_TOP=100\n"));
+    for (int step = 1; step <= 5; ++step) f.move(100 + 10 * step, 100 + 5 * step);
+    EXPECT_TRUE(QTest::qWaitFor([] { return StoredInteger("FORM_LEFT") == 150; }, 10000))
+        << "velmorin.INI after the moves:\n" << ReadIni();
+    EXPECT_EQ(StoredInteger("FORM_TOP"), 125);
+}
+
+TEST_F(ClockTest, ASaveThatFindsNothingChangedLeavesTheFileAlone) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=0\n"));
+    f.mnuMove_Bottom->trigger();  // the whole file, written once
+    const std::string path = IniPath();
+    const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+    const auto inodeAndTime = [&] {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return std::pair(st.st_ino, st.st_mtim.tv_sec);
+    };
+    const auto before = inodeAndTime();
+    f.mnuMove_Bottom->trigger();
+    f.mnuMove_Bottom->trigger();
+    EXPECT_EQ(inodeAndTime(), before) << "the file was written again with nothing changed";
+}
+
+TEST_F(ClockTest, AFileThatCannotBeWrittenKeepsTheClockGoingAndIsReportedAtExit) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "PLACE=0\n"));
+    const std::string before = ReadIni();
+    std::filesystem::permissions(IniPath(), std::filesystem::perms::owner_read);
+    f.mnuMove_Bottom->trigger();
+    f.mnuGoTo->trigger();
+    EXPECT_TRUE(boxes.exceptions.isEmpty()) << "a save while the clock runs opened a box";
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(ReadIni(), before);
+    Destroy();
+    EXPECT_EQ(boxes.exceptions.size(), 1) << "the save at exit said nothing of the file";
+    std::filesystem::permissions(IniPath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // Offscreen there is no window manager to move the window, so the clock

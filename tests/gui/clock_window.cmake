@@ -4,7 +4,7 @@
 # take turns.
 add_executable(test_clock_window
   clock_window_test.cpp clock_menu_test.cpp clock_test_support.h clock_test_support.cpp)
-target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app velmorin_test_bmp velmorin_test_bmpsuite)
+target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app Qt6::Test velmorin_test_bmp velmorin_test_bmpsuite)
 target_compile_definitions(test_clock_window PRIVATE
   VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
 gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS gui

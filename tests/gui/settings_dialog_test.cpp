@@ -6,6 +6,7 @@
 #include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "inifile.h"
 #include "bmpsuite.h"
 #include "exception_box.h"
 #include "message_box.h"
@@ -50,8 +51,16 @@ QString Suite(const char* relative) { return QString::fromStdString((bmpsuite::F
 
 // The clock window reads this file when it is built and writes it when it is
 // destroyed; no test depends on it or leaves it behind.
+std::string IniPath() { return IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()); }
+
+// The file's text; empty when there is none.
+std::string ReadIni() {
+    QFile file(QString::fromStdString(IniPath()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 void RemoveIni() {
-    QFile::remove(QString::fromStdString(IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString())));
+    QFile::remove(QString::fromStdString(IniPath()));
 }
 
 const QString kAskAbort = QStringLiteral("画像の読込に失敗しました。\n中断しますか。");
@@ -695,6 +704,32 @@ TEST_F(SettingsDialogTest, EnterPressesOkAndTheTypedSettingsReachTheClock) {
     EXPECT_EQ(Live().MK_SIZE, 3);
     EXPECT_EQ(clock->size(), QSize(192, 192));
     EXPECT_EQ(clock->Region, nullptr) << "transparency off";
+}
+
+TEST_F(SettingsDialogTest, ApplyAndOkReachTheFileAtOnceAndCancelWritesNothing) {
+    Start(Dial("DEFAULT.BMP"));
+    const auto stored = [](const char* key) {
+        return platform::TIniFile(IniPath()).ReadInteger("VELMORIN", key, -1);
+    };
+    script->Then([](TForm2& d) {
+        TypeInto(FieldOf(d.csp_p0x), QStringLiteral("-50"));
+        Click(d.cmd_cancel);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(ReadIni(), "") << "Cancel wrote the settings";
+
+    int storedAfterApply = 0;
+    script->Then([&](TForm2& d) {
+        TypeInto(FieldOf(d.csp_p0x), QStringLiteral("30"));
+        Click(d.cmd_ok2);
+        storedAfterApply = stored("P0X");
+        TypeInto(FieldOf(d.csp_mk_sz), QStringLiteral("7"));
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(storedAfterApply, 30) << "Apply left the file as it was";
+    EXPECT_EQ(stored("MK_SIZE"), 7) << "OK left the file as it was:\n" << ReadIni();
+    EXPECT_EQ(stored("P0X"), 30);
 }
 
 struct BadName {
