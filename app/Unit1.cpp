@@ -302,6 +302,8 @@ void TForm1::RepaintNow() {
 
 void TForm1::SaveSettings() {
     positionSave_->stop();
+    // Qt's own position can be the one inside the window manager's frame.
+    NoteWhereItStands();
     try {
         IniLoadSave(true);
         saveFailureReported_ = false;
