@@ -178,6 +178,7 @@ echo "fresh root: clone of $(git -C "$repo" rev-parse --short HEAD) at $clone"
 
 mount_in "$root/proc" -t proc proc
 mount_in "$root/dev" --bind /dev
+mount_in "$root/dev/pts" --bind /dev/pts  # apt logs through a terminal
 mount_in "$root/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 mount_in "$root/tmp" -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 shared=$(cd "$repo/.." && pwd)/shared

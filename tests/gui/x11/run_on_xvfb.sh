@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one desktop test program on an X server of its own (Xvfb on a display
-# it picks itself, with openbox) and stops exactly those two afterwards.
+# it picks itself, that takes only clients holding its cookie) with a window
+# manager (VELMORIN_WM; openbox by default), and stops exactly what it started.
 #   run_on_xvfb.sh PROGRAM [ARGS...]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
