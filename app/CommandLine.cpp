@@ -30,8 +30,15 @@ const char kHelp[] =
     "      --config FILE    keep this clock's settings in FILE (several clocks,\n"
     "                       each with settings of its own)\n"
     "\n"
-    "The settings live in velmorin.INI beside the program where that folder can be\n"
-    "written, otherwise in $XDG_CONFIG_HOME/velmorin/velmorin.INI (~/.config/...).\n";
+    "The settings live in velmorin.INI beside a program that is not installed, where\n"
+    "that folder can be written; otherwise in $XDG_CONFIG_HOME/velmorin/velmorin.INI\n"
+    "(~/.config/...).\n";
+
+// Option names are ASCII, so arguments read as Latin-1 parse as they would in
+// any encoding and give their values back byte for byte: a file name that is
+// not UTF-8 still names the same file.
+QString ArgumentText(const char* argument) { return QString::fromLatin1(argument); }
+std::string ArgumentBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 }  // namespace
 
@@ -43,7 +50,7 @@ std::string ExecutablePath() {
 
 CommandLine ParseCommandLine(int argc, char* argv[]) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << ArgumentText(argv[i]);
     if (arguments.isEmpty()) arguments << QStringLiteral("velmorin");
 
     QCommandLineParser parser;
@@ -60,17 +67,17 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     CommandLine command;
     if (!parser.parse(arguments)) {
         command.action = CommandLine::Action::Error;
-        command.error = parser.errorText().toStdString();
+        command.error = ArgumentBytes(parser.errorText());
         return command;
     }
     if (!parser.positionalArguments().isEmpty()) {
         command.action = CommandLine::Action::Error;
-        command.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+        command.error = "unexpected argument '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
         return command;
     }
-    command.configFile = parser.value(config).toLocal8Bit().toStdString();
-    command.qtPlatform = parser.value(QStringLiteral("platform")).toStdString();
-    command.qtDisplay = parser.value(QStringLiteral("display")).toLocal8Bit().toStdString();
+    command.configFile = ArgumentBytes(parser.value(config));
+    command.qtPlatform = ArgumentBytes(parser.value(QStringLiteral("platform")));
+    command.qtDisplay = ArgumentBytes(parser.value(QStringLiteral("display")));
     if (parser.isSet(config) && command.configFile.empty()) {
         command.action = CommandLine::Action::Error;
         command.error = "--config needs a file name";
@@ -91,7 +98,7 @@ int Answer(const CommandLine& command) {
     case CommandLine::Action::Help: {
         const SettingsFile file =
             ChooseSettingsFile(ExecutablePath(), command.configFile, UserEnvironment::FromProcess());
-        std::printf("%s\nSettings file in use: %s\n", kHelp, file.path.c_str());
+        std::printf("%s\nSettings file in use: %s\n", kHelp, SettingsFileDescription(file).c_str());
         return 0;
     }
     case CommandLine::Action::Version: {

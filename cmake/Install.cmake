@@ -6,6 +6,12 @@
 # (<bin>/../share/velmorin/dials), so any prefix works without
 # configuration: `cmake --install <build> --prefix ~/.local` for one user,
 # /usr for the package.
+#
+# The settings file: a program in the configured bindir
+# (CMAKE_INSTALL_FULL_BINDIR, compiled into the program by app/) or in a
+# system bin folder (/usr/bin, /usr/local/bin, ...) writes only the per-user
+# file, whoever runs it; anywhere else (another --prefix, a build folder, an
+# unpacked copy) it writes beside itself where it may.
 
 include(GNUInstallDirs)
 

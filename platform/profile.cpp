@@ -329,41 +329,98 @@ Target ResolveTarget(const std::string& path, bool unreadable) {
 
 void ProfileFile::CheckWritable() const { (void)ResolveTarget(path_, unreadable_); }
 
+namespace {
+
+// A temporary file beside `target`: hidden, and bounded in length so that
+// the name stays within NAME_MAX. Its name is left in `pattern`.
+int CreateTempBeside(const std::string& target, std::string& pattern) {
+    const std::string name = fs::path(target).filename().string();
+    pattern = (fs::path(FolderOf(target)) / ("." + name.substr(0, 200) + ".XXXXXX")).string();
+    return mkostemp(pattern.data(), O_CLOEXEC);
+}
+
+bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Writes `text` over the file itself, keeping its inode, owner, group and
+// mode. The room is claimed before the first byte changes, so that a full
+// disk leaves the old text whole.
+bool OverwriteInPlace(const Target& target, std::string_view text) {
+    int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino;
+    if (ok && !text.empty()) {
+        // A file system that cannot claim room in advance is written all the same.
+        ok = !IsOutOfRoom(posix_fallocate(fd, 0, static_cast<off_t>(text.size())));
+    }
+    ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 void ProfileFile::Save() {
     std::string text = Text();
     if (text == savedText_) return;  // nothing changed, or nothing set on a file never read
     Target target = ResolveTarget(path_, unreadable_);
 
     std::string folder = FolderOf(target.path);
-    // Hidden and bounded in length, so that the name stays within NAME_MAX.
-    const std::string name = fs::path(target.path).filename().string();
-    std::string pattern = (fs::path(folder) / ("." + name.substr(0, 200) + ".XXXXXX")).string();
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = CreateTempBeside(target.path, temp);
     if (fd < 0) throw EIniFileException(path_);
-    const std::string& temp = pattern;
+    bool inPlace = false;
     try {
         RunHook(SaveStep::TempCreated, temp);
-        if (!WriteAll(fd, text)) throw EIniFileException(path_);
-        if (target.exists) {
-            // Only root can give the file back to another owner; others keep their own.
-            (void)!fchown(fd, target.st.st_uid, target.st.st_gid);
+        // Only root or an owner in the file's group can keep both; anyone else writes in place,
+        // since a torn file needs a crash mid-write while a lost owner and group are certain.
+        inPlace = target.exists && fchown(fd, target.st.st_uid, target.st.st_gid) != 0;
+        if (!inPlace) {
+            if (!WriteAll(fd, text)) throw EIniFileException(path_);
+            mode_t mode = target.exists ? (target.st.st_mode & 07777) : NewFileMode();
+            if (fchmod(fd, mode) != 0 || fsync(fd) != 0) throw EIniFileException(path_);
         }
-        mode_t mode = target.exists ? (target.st.st_mode & 07777) : NewFileMode();
-        if (fchmod(fd, mode) != 0 || fsync(fd) != 0) throw EIniFileException(path_);
         int closed = close(fd);
         fd = -1;
         if (closed != 0) throw EIniFileException(path_);
-        RunHook(SaveStep::BeforeRename, temp);
-        if (rename(temp.c_str(), target.path.c_str()) != 0) throw EIniFileException(path_);
+        if (!inPlace) {
+            RunHook(SaveStep::BeforeRename, temp);
+            if (rename(temp.c_str(), target.path.c_str()) != 0) throw EIniFileException(path_);
+        }
     } catch (...) {
         if (fd >= 0) close(fd);
         unlink(temp.c_str());
         throw EIniFileException(path_);
     }
-    SyncFolder(folder);
+    if (inPlace) {
+        unlink(temp.c_str());
+        if (!OverwriteInPlace(target, text)) throw EIniFileException(path_);
+    } else {
+        SyncFolder(folder);
+    }
     savedText_ = std::move(text);
     existed_ = true;
     unreadable_ = false;
+}
+
+bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path) {
+    const ProfileFile seed = ProfileFile::Load(seedPath);
+    if (!seed.existed_ || seed.unreadable_) return false;
+    std::string temp;
+    int fd = CreateTempBeside(path, temp);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, seed.savedText_) && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    // Neither way replaces a file made meanwhile (another clock's first save).
+    // A file system without hard links gets a rename once the path is still free.
+    if (ok && link(temp.c_str(), path.c_str()) != 0) {
+        struct stat st {};
+        ok = errno != EEXIST && lstat(path.c_str(), &st) != 0 && errno == ENOENT &&
+             rename(temp.c_str(), path.c_str()) == 0;
+    }
+    unlink(temp.c_str());
+    if (ok) SyncFolder(FolderOf(path));
+    return ok;
 }
 
 std::string ReadProfileString(const std::string& path, std::string_view section,

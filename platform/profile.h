@@ -33,9 +33,14 @@
 //     EIniFileException, so the file's line structure can never be broken.
 //
 // Saving replaces the file atomically: the whole text goes to a temporary
-// file in the same folder, which is synced, given the old file's permissions
-// and renamed over it; a crash or a full disk leaves the old file or the new
-// one, never a mix. Nothing is written when the text has not changed. A file
+// file in the same folder, which is synced, given the old file's owner, group
+// and permissions and renamed over it; a crash or a full disk leaves the old
+// file or the new one, never a mix. A file that the saver may write but whose
+// owner and group a new file of the saver's cannot take (another user's file
+// in a shared, group-writable folder) is written in place instead, so it keeps
+// its owner, group and mode: room for the new text is claimed first, so a
+// full disk still leaves it as it was; only a crash during that one write can
+// leave a mix. Nothing is written when the text has not changed. A file
 // that is read-only (no write permission bit, even for root), a folder that
 // cannot be written, a missing folder, or a file that exists but could not be
 // read (saving would lose its contents) raise EIniFileException and leave
@@ -100,6 +105,7 @@ private:
     };
 
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
+    friend bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path);
 
     bool FindSection(std::string_view section, SectionSpan& span) const;
     bool FindKey(const SectionSpan& span, std::string_view key, std::size_t& index) const;
@@ -112,6 +118,15 @@ private:
     bool existed_ = false;       // something stands at the path
     bool unreadable_ = false;    // it exists but its lines could not be had
 };
+
+// Starts a missing file at `path` as a copy of the text of the file at
+// `seedPath`, read by the rules above. The copy is a new file of the caller's,
+// 0666 less the umask, whatever the seed's owner and mode: a read-only seed
+// must not give a file that can never be saved, nor a world-writable one a
+// world-writable copy. It appears whole or not at all. False, with nothing
+// changed, when something stands at `path`, the seed cannot be read or the
+// copy cannot be made.
+bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path);
 
 // False for a value that holds CR, LF or NUL: SetString refuses it.
 bool FitsInProfileLine(std::string_view value);

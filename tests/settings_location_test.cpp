@@ -2,12 +2,20 @@
 #include "ClockSettings.h"
 #include "SettingsLocation.h"
 #include "bmp_builder.h"
+#include "inifile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,12 +36,23 @@ protected:
     }
     void TearDown() override {
         fs::current_path(before_);
+        fs::permissions(root_ / "prefix/bin", fs::perms::owner_all, fs::perm_options::add);
     }
     void Put(const fs::path& relative, const std::string& text = "BM") {
         fs::create_directories((root_ / relative).parent_path());
         std::ofstream(root_ / relative, std::ios::binary) << text;
     }
     std::string At(const char* relative) const { return (root_ / relative).string(); }
+    // An administrator's file beside the program, in a folder that not even
+    // root may write: the per-user file is chosen, seeded from it.
+    std::string PutReadOnlySeed(mode_t mode = 0444) {
+        Put("prefix/bin/velmorin.INI", kSeedText);
+        fs::permissions(root_ / "prefix/bin/velmorin.INI", static_cast<fs::perms>(mode));
+        fs::permissions(root_ / "prefix/bin", static_cast<fs::perms>(0555));
+        return exe_ + ".INI";
+    }
+
+    static constexpr const char* kSeedText = "; site defaults\n[VELMORIN]\nMK_SIZE=7\n[Site]\nkeep=1\n";
 
     bmptest::TempDir dir_;
     fs::path root_, before_;
@@ -117,6 +136,208 @@ TEST_F(Places, ReadOnlyFileBesideTheProgramGivesThePerUserFileSeededFromIt) {
     EXPECT_EQ(xdg.path, At("settings/velmorin/velmorin.INI"));
     const SettingsFile relativeXdg = ChooseSettingsFile(exe_, "", {.xdgConfigHome = "conf", .home = At("cwd")});
     EXPECT_EQ(relativeXdg.path, At("cwd/.config/velmorin/velmorin.INI")) << "a relative XDG_CONFIG_HOME is ignored";
+}
+
+std::optional<std::string> FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Saves two keys as the clock does at exit; the write error's text, or "".
+std::string SaveSettings(const SettingsFile& file) {
+    try {
+        PrepareSettingsFileForWriting(file);
+        platform::TIniFile ini(file.path);
+        ini.WriteInteger("VELMORIN", "FORM_LEFT", 5);
+        ini.WriteInteger("VELMORIN", "FORM_TOP", 6);
+        ini.UpdateFile();
+        return "";
+    } catch (const platform::EIniFileException& error) {
+        return error.what();
+    }
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+    ~ScopedUmask() { umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+struct SeedModeCase {
+    const char* name;
+    mode_t mode;
+};
+
+void PrintTo(const SeedModeCase& c, std::ostream* os) { *os << c.name; }
+
+class SeedMode : public Places, public ::testing::WithParamInterface<SeedModeCase> {};
+
+// The copy is the user's own new file: neither read-only for good nor open to
+// every user because the administrator's file is.
+TEST_P(SeedMode, PerUserCopyIsANewFileThatTheNextSaveWrites) {
+    const std::string seed = PutReadOnlySeed(GetParam().mode);
+    const ScopedUmask mask(022);
+    const SettingsFile file = ChooseSettingsFile(exe_, "", {.xdgConfigHome = "", .home = At("cwd")});
+    ASSERT_EQ(file.seed, seed);
+    PrepareSettingsFileForWriting(file);
+    EXPECT_EQ(FileText(file.path), kSeedText) << "the copy holds the administrator's text";
+    EXPECT_EQ(ModeOf(file.path), 0644u) << "0666 less the umask, as any new file";
+    EXPECT_EQ(SaveSettings(file), "");
+    EXPECT_EQ(platform::ReadProfileString(file.path, "VELMORIN", "FORM_TOP", ""), "6");
+    EXPECT_EQ(platform::ReadProfileString(file.path, "Site", "keep", ""), "1");
+    EXPECT_EQ(FileText(seed), kSeedText);
+    EXPECT_EQ(ModeOf(seed), GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SeedMode,
+                         ::testing::Values(SeedModeCase{"ReadOnlyForAll", 0444}, SeedModeCase{"ReadOnlyForGroup", 0440},
+                                           SeedModeCase{"WritableByAll", 0666},
+                                           SeedModeCase{"WritableByAllReadOnlyForOwner", 0466}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NoHomeCase {
+    const char* name;
+    const char* home;
+};
+
+void PrintTo(const NoHomeCase& c, std::ostream* os) { *os << c.name; }
+
+class NoHome : public Places, public ::testing::WithParamInterface<NoHomeCase> {};
+
+// Never a file relative to the folder the clock was started in: the save says
+// it cannot write the per-user file, and the administrator's file is read.
+TEST_P(NoHome, NoPerUserFileAndTheSaveReportsTheWriteError) {
+    const std::string seed = PutReadOnlySeed();
+    const SettingsFile file = ChooseSettingsFile(exe_, "", {.xdgConfigHome = "", .home = GetParam().home});
+    EXPECT_EQ(file.path, "");
+    EXPECT_EQ(SettingsFileToRead(file), seed);
+    EXPECT_EQ(SaveSettings(file), "~/.config/velmorin/velmorin.INI に書き込めません");
+    EXPECT_TRUE(fs::is_empty(root_ / "cwd")) << "made files relative to the current folder";
+    EXPECT_EQ(ChooseSettingsFile(exe_, "", {.xdgConfigHome = At("settings"), .home = GetParam().home}).path,
+              At("settings/velmorin/velmorin.INI"))
+        << "an absolute XDG_CONFIG_HOME needs no home folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NoHome,
+                         ::testing::Values(NoHomeCase{"EmptyHome", ""}, NoHomeCase{"RelativeHome", "relative/home"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderCase {
+    const char* name;
+    const char* xdgConfigHome;  // relative to the tree; "" for unset
+    const char* home;
+    const char* existing;  // a folder there before, 0755; "" for none
+    std::vector<const char*> madePrivate;
+    const char* neverMade;  // "" for none
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class PerUserFolders : public Places, public ::testing::WithParamInterface<FolderCase> {};
+
+// The XDG rules ask for 0700; a home folder that does not exist is not the
+// clock's to make.
+TEST_P(PerUserFolders, MissingConfigurationFoldersAreMadePrivate) {
+    const FolderCase& c = GetParam();
+    PutReadOnlySeed();
+    const ScopedUmask mask(022);
+    if (*c.existing) {
+        fs::create_directories(At(c.existing));
+        fs::permissions(At(c.existing), static_cast<fs::perms>(0755));
+    }
+    const std::string xdg = *c.xdgConfigHome ? At(c.xdgConfigHome) : "";
+    const SettingsFile file = ChooseSettingsFile(exe_, "", {.xdgConfigHome = xdg, .home = At(c.home)});
+    const std::string error = SaveSettings(file);
+    for (const char* folder : c.madePrivate) {
+        EXPECT_TRUE(fs::is_directory(At(folder))) << folder;
+        EXPECT_EQ(ModeOf(At(folder)), 0700u) << folder;
+    }
+    if (*c.existing) {
+        EXPECT_EQ(ModeOf(At(c.existing)), 0755u) << "a folder of the user's keeps its mode";
+    }
+    if (*c.neverMade) {
+        EXPECT_FALSE(fs::exists(At(c.neverMade))) << c.neverMade;
+        EXPECT_EQ(error, file.path + " に書き込めません");
+    } else {
+        EXPECT_EQ(error, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PerUserFolders,
+    ::testing::Values(FolderCase{"DotConfigInTheHomeFolder", "", "cwd", "", {"cwd/.config", "cwd/.config/velmorin"}, ""},
+                      FolderCase{"XdgConfigHome", "settings/conf", "cwd", "",
+                                 {"settings/conf", "settings/conf/velmorin"}, ""},
+                      FolderCase{"OnlyTheVelmorinFolderMissing", "", "cwd", "cwd/.config", {"cwd/.config/velmorin"}, ""},
+                      FolderCase{"MissingHomeFolder", "", "gone", "", {}, "gone"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A typo must not make folders: the missing folder gets the error of any
+// file that cannot be written.
+TEST_F(Places, ConfigFileInAMissingFolderMakesNoFolderAndCannotBeSaved) {
+    const SettingsFile file = ChooseSettingsFile(exe_, "typo/deeper/mine.INI", {.xdgConfigHome = "", .home = At("cwd")});
+    EXPECT_EQ(SaveSettings(file), At("cwd/typo/deeper/mine.INI") + " に書き込めません");
+    EXPECT_FALSE(fs::exists(At("cwd/typo")));
+}
+
+class ScopedEnvironmentVariable {
+public:
+    explicit ScopedEnvironmentVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) old_ = value;
+    }
+    ~ScopedEnvironmentVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(UserEnvironment, HomeComesFromThePasswordDatabaseWhenHomeIsUnsetOrEmpty) {
+    const passwd* entry = getpwuid(getuid());
+    if (!entry || !entry->pw_dir || !*entry->pw_dir) GTEST_SKIP() << "this user has no home folder on record";
+    const ScopedEnvironmentVariable home("HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(UserEnvironment::FromProcess().home, entry->pw_dir) << "HOME unset";
+    setenv("HOME", "", 1);
+    EXPECT_EQ(UserEnvironment::FromProcess().home, entry->pw_dir) << "HOME empty";
+    setenv("HOME", "/somewhere/else", 1);
+    EXPECT_EQ(UserEnvironment::FromProcess().home, "/somewhere/else") << "HOME set wins";
+}
+
+// Root can write the system's bin folders; an installed program must still
+// write only the per-user file (and read the file beside it as the seed).
+TEST_F(Places, ProgramInASystemBinFolderNeverWritesBesideItself) {
+    for (const char* exe : {"/usr/bin/velmorin", "/usr/local/bin/velmorin", "/bin/velmorin"}) {
+        const SettingsFile file = ChooseSettingsFile(exe, "", {.xdgConfigHome = "", .home = At("cwd")});
+        EXPECT_EQ(file.path, At("cwd/.config/velmorin/velmorin.INI")) << exe;
+    }
+}
+
+TEST_F(Places, ProgramInTheInstallFolderReadsTheFileBesideItAsTheSeed) {
+    Put("prefix/bin/velmorin.INI", kSeedText);
+    fs::create_directory_symlink(root_ / "prefix/bin", root_ / "bin-link");
+    const UserEnvironment home{.xdgConfigHome = "", .home = At("cwd")};
+    for (const std::string& installed : {At("prefix/bin"), At("bin-link"), At("prefix/bin/")}) {
+        const SettingsFile file = ChooseSettingsFile(exe_, "", home, {"/nonexistent", installed});
+        EXPECT_EQ(file.path, At("cwd/.config/velmorin/velmorin.INI")) << installed;
+        EXPECT_EQ(file.seed, exe_ + ".INI") << installed;
+    }
+    const SettingsFile portable = ChooseSettingsFile(exe_, "", home, {At("settings")});
+    EXPECT_EQ(portable.path, exe_ + ".INI") << "a program anywhere else writes beside itself";
 }
 
 TEST_F(Places, ConfigOptionNamesTheFileMadeAbsolute) {
