@@ -27,6 +27,13 @@ add_test(NAME program.settings_file
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
 set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# An installed program run by root writes only the per-user file.
+include(GNUInstallDirs)
+add_test(NAME program.installed_settings
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installed_program_test.sh $<TARGET_FILE:velmorin>
+          ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP ${CMAKE_INSTALL_FULL_BINDIR})
+set_tests_properties(program.installed_settings PROPERTIES LABELS gui TIMEOUT 120 SKIP_RETURN_CODE 77)
+
 # What reaches the screen, on an ordinary screen and on screens scaled by
 # 1.5 and 2: one program per scale, since Qt takes the scale when the
 # application starts.

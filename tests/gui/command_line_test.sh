@@ -37,6 +37,11 @@ check unknown_option 2 '' "^velmorin: Unknown option 'frobnicate'" --frobnicate
 check config_without_file 2 '' "^velmorin: Missing value after '--config'" --config
 check stray_argument 2 '' "^velmorin: unexpected argument 'picture.bmp'" picture.bmp
 check error_wins_over_help 2 '' 'Unknown option' --help --nope
+# A --config name that is not UTF-8 is the file of those very bytes.
+raw_name="$work/"$'\xff\xfe-clock.INI'
+env -u DISPLAY "$program" --config "$raw_name" --help >"$work/out" 2>&1
+named=$(LC_ALL=C sed -n 's/^Settings file in use: //p' "$work/out")
+[ "$named" = "$raw_name" ] || { echo "FAIL config_bytes_kept: --help names:"; LC_ALL=C sed -n 's/^Settings file in use: //p' "$work/out" | od -c; status=1; }
 # Without an X server the clock says why in one line instead of Qt aborting.
 check no_display 1 '' '^velmorin: cannot run: no X display \(DISPLAY is not set\)'
 code=0
