@@ -440,6 +440,32 @@ TEST_F(IniTest, NewFileGetsUmaskPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "a new file is made like any other: 0666 less the umask";
 }
 
+// The copy is a file of the caller's, whatever the seed's mode, and appears
+// whole or not at all; it never takes the place of a file already there.
+TEST_F(IniTest, CopyOfASeedIsANewFileAndNeverReplacesOne) {
+    const std::string seed = dir_ + "/seed.INI";
+    PutFile(seed, "; site\n[S]\nK=1\n");
+    ASSERT_EQ(chmod(seed.c_str(), 0444), 0);
+    mode_t old = umask(027);
+    const bool made = platform::CreateProfileFileFrom(seed, ini_);
+    umask(old);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*FileBytes(ini_), "; site\n[S]\nK=1\n");
+    struct stat st {};
+    ASSERT_EQ(stat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "0666 less the umask, not the seed's 0444";
+
+    PutFile(dir_ + "/other.INI", "[S]\nK=2\n");
+    EXPECT_FALSE(platform::CreateProfileFileFrom(dir_ + "/other.INI", ini_)) << "a file is there already";
+    EXPECT_EQ(*FileBytes(ini_), "; site\n[S]\nK=1\n");
+    fs::create_directory(dir_ + "/folder");
+    for (std::string unreadable : {dir_ + "/missing.INI", dir_ + "/folder"})
+        EXPECT_FALSE(platform::CreateProfileFileFrom(unreadable, dir_ + "/copy.INI")) << unreadable;
+    EXPECT_FALSE(platform::CreateProfileFileFrom(seed, dir_ + "/missing/copy.INI"));
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"seed.INI", "velmorin.INI", "other.INI", "folder"}))
+        << "nothing else made, no temporary file left";
+}
+
 TEST_F(IniTest, SymbolicLinkKeptAndItsTargetWritten) {
     fs::create_directory(dir_ + "/real");
     PutFile(dir_ + "/real/v.INI", "[S]\nK=1\n");
