@@ -1,0 +1,69 @@
+// A session that ends sends its signals in bursts, and a close already on its
+// way reads no more of them: none of them may hang the clock.
+#include "TerminationSignals.h"
+#include "modal_loops.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// Far more signals than the socket between the handler and the event loop
+// holds (a few hundred one-byte writes), raised with no event loop running.
+constexpr int kBurst = 5000;
+// A handler that blocks would hang the test for good; it fails instead.
+constexpr unsigned kHangLimitSeconds = 60;
+
+void FailTheHungTest(int) {
+    constexpr char kMessage[] = "a termination signal's handler blocked\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+}
+
+class TerminationSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReopenModalLoopsForTests();
+        window_.show();
+        CloseOnTerminationSignals(window_);
+        std::signal(SIGALRM, FailTheHungTest);
+        ::alarm(kHangLimitSeconds);
+    }
+    void TearDown() override { ::alarm(0); }
+
+    void RaiseBurst() {
+        for (int i = 0; i < kBurst; ++i) std::raise(i % 2 == 0 ? SIGTERM : SIGHUP);
+    }
+
+    QWidget window_;
+};
+
+TEST_F(TerminationSignalsTest, ABurstOfSignalsNeitherBlocksNorKeepsTheWindowOpen) {
+    RaiseBurst();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isVisible(); }, 10000)) << "the window stayed open";
+    EXPECT_TRUE(ModalLoopsEnded());
+}
+
+TEST_F(TerminationSignalsTest, ASignalThatFindsTheSocketFullLeavesErrnoAsItWas) {
+    RaiseBurst();
+    errno = EDOM;
+    std::raise(SIGTERM);
+    EXPECT_EQ(errno, EDOM) << "the interrupted code would read the handler's errno";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
