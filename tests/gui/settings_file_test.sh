@@ -31,10 +31,11 @@ free_id homeless      # no entry: no home folder on record
 work=$(mktemp -d /tmp/velmorin-settings.XXXXXX)
 listed_user=vmtest$$                                   # an entry whose home folder is in $work
 cleanup() {
-  getent passwd "$listed_user" >/dev/null && userdel "$listed_user"
+  getent passwd "$listed_user" >/dev/null && wait_until 60 userdel "$listed_user" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP  # a test run that is stopped still removes its user
 chmod 755 "$work"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
@@ -198,8 +199,9 @@ done
 # 8. Without HOME (unset or empty) the home folder on record is used; a user
 # with none on record gets no file relative to the folder the clock was
 # started in, but the write error.
-useradd --system --no-create-home --no-user-group --gid "$nogroup" --home-dir "$work/listed-home" \
-  --shell /usr/sbin/nologin "$listed_user" || fail "could not add the user $listed_user"
+# Another run may hold the lock on the user database for a moment.
+wait_until 60 useradd --system --no-create-home --no-user-group --gid "$nogroup" --home-dir "$work/listed-home" \
+  --shell /usr/sbin/nologin "$listed_user" 2>/dev/null || fail "could not add the user $listed_user"
 listed=$(id -u "$listed_user")
 for home in unset ""; do
   as "$listed" "$nogroup" "" "$home"
