@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "ConfigExchange.h"
+#include "FaceMemory.h"
 #include "ScreenPlacement.h"
+#include "ScreenScale.h"
 #include "bmp_reader.h"
 #include "device_pixels.h"
 #include "dib_pixels.h"
@@ -136,6 +138,16 @@ void TForm1::WatchMonitors() {
     // its size instead, and so follows the new scale.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {
         QTimer::singleShot(0, this, [this] {
+            // A monitor connected after the load may have a scale at which
+            // the face is beyond its memory budget: the clock goes on as
+            // after a failed first load, without the picture.
+            if (BmpInfo && !FaceFitsMemoryBudget(BmpInfo->bmiHeader.biWidth, BmpInfo->bmiHeader.biHeight,
+                                                 BmpInfo->bmiHeader.biBitCount, devicePixelRatioF())) {
+                std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
+                             FileName.c_str(), devicePixelRatioF());
+                FreeImage();
+                faceSize_ = {kLayoutWidth, kLayoutHeight};
+            }
             SetFaceSize(faceSize_);  // with the base size for the new scale
         });
     });
@@ -191,6 +203,11 @@ int TForm1::LoadImage() {
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
         const std::string name = PictureFile(FileName);
+        // A file of a few bytes can claim a picture whose face would take
+        // all memory: refused before its pixels are decoded, at the highest
+        // scale of any monitor the clock may be moved to.
+        const qreal scale = HighestScale(*this);
+        if (!PictureFileFitsMemoryBudget(name.c_str(), scale)) return 1;
         BITMAPINFO* info = nullptr;
         void* bits = nullptr;
         HBITMAP bitmap = nullptr;
@@ -200,6 +217,12 @@ int TForm1::LoadImage() {
         BmpBits = bits;
         BmpHandle.reset(bitmap);
         PalHandle.reset(palette);
+        // Again as read: the file may have changed in between.
+        const BITMAPINFOHEADER& read = BmpInfo->bmiHeader;
+        if (!FaceFitsMemoryBudget(read.biWidth, read.biHeight, read.biBitCount, scale)) {
+            FreeImage();
+            return 1;
+        }
 
         // A top-down picture has a negative height; its rows still count. The
         // reader delivers no picture taller than an int.
