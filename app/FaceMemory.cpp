@@ -61,6 +61,7 @@ std::uint64_t FaceMemoryBytes(long long width, long long rows, unsigned bitCount
 }
 
 bool FaceFitsMemoryBudget(long long width, long long height, unsigned bitCount, double devicePixelRatio) {
+    if (height == std::numeric_limits<long long>::min()) return false;  // no row count to negate
     const long long rows = height < 0 ? -height : height;
     return FaceMemoryBytes(width, rows, bitCount, devicePixelRatio) <= kFaceMemoryBudget;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"AFullHdDialAtScaleTwo", 1920, 1080, 32, 2, true},
         LimitCase{"ASampleDialAtScaleThree", 200, 200, 24, 3, true},
         LimitCase{"HostileRle4OfFullSide", 32768, 32768, 4, 1, false},
+        LimitCase{"MostNegativeHeight", 1, std::numeric_limits<long long>::min(), 24, 1, false},
         LimitCase{"HostileRle4AtHalfScale", 32768, 32768, 4, 0.5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
