@@ -133,21 +133,23 @@ void TForm1::WatchMonitors() {
         connect(screen, &QScreen::geometryChanged, this, recheck);
     };
     for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    // A monitor connected after the load may have a scale at which the face
+    // is beyond its memory budget: the picture goes before Qt paints the
+    // window there, and the clock goes on as after a failed first load.
+    OnScreenChange(*this, [this] {
+        if (!BmpInfo) return;
+        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
+        if (FaceFitsMemoryBudget(picture.biWidth, picture.biHeight, picture.biBitCount, devicePixelRatioF())) return;
+        std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
+                     FileName.c_str(), devicePixelRatioF());
+        FreeImage();
+        SetFaceSize({kLayoutWidth, kLayoutHeight});
+    });
     // Moved to a monitor of another scale, Qt keeps the window's size in
     // device pixels and shrinks or grows it in logical ones; the face keeps
     // its size instead, and so follows the new scale.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            // A monitor connected after the load may have a scale at which
-            // the face is beyond its memory budget: the clock goes on as
-            // after a failed first load, without the picture.
-            if (BmpInfo && !FaceFitsMemoryBudget(BmpInfo->bmiHeader.biWidth, BmpInfo->bmiHeader.biHeight,
-                                                 BmpInfo->bmiHeader.biBitCount, devicePixelRatioF())) {
-                std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
-                             FileName.c_str(), devicePixelRatioF());
-                FreeImage();
-                faceSize_ = {kLayoutWidth, kLayoutHeight};
-            }
             SetFaceSize(faceSize_);  // with the base size for the new scale
         });
     });
