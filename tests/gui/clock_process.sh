@@ -11,13 +11,14 @@ wait_until() {
   done
 }
 
-# True once the clock process has its handler for SIGTERM (bit 15 of SigCgt): from
-# then on a TERM closes the clock as its menu's exit does.
+# True once the clock process has its handlers for SIGTERM, SIGINT and SIGHUP
+# (bits 15, 2 and 1 of SigCgt): from then on each closes the clock as its menu's
+# exit does. They are set one after another, so all three are waited for.
 catches_term() {
   local mask
   grep -q '^velmorin' "/proc/$1/comm" 2>/dev/null || return 1  # exec has happened
   mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-  [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))
+  [ -n "$mask" ] && (( (0x$mask & 0x4003) == 0x4003 ))
 }
 
 # stop_clock PID: TERM once it is ready; its exit status, or 124 when it
