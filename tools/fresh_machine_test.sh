@@ -90,8 +90,10 @@ mounts_under() {
 cleanup() {
     local status=$?
     trap - EXIT INT TERM
+    set +e  # every step below is tried, whatever the one before did
     if [ -n "$runner" ]; then
-        kill "$runner" 2>/dev/null && wait "$runner" 2>/dev/null
+        kill "$runner" 2>/dev/null
+        wait "$runner" 2>/dev/null
     fi
     local pids
     pids=$(processes_inside)

@@ -99,7 +99,7 @@ xsession_start() {
             kill -0 "$XSESSION_WM_PID" 2>/dev/null || break
             sleep 0.05
         done
-        kill "$XSESSION_WM_PID" 2>/dev/null && wait "$XSESSION_WM_PID" 2>/dev/null
+        if kill "$XSESSION_WM_PID" 2>/dev/null; then wait "$XSESSION_WM_PID" 2>/dev/null || true; fi
         XSESSION_WM_PID=""
     done
     echo "xsession: $wm did not start on $DISPLAY; what it said:" >&2
@@ -118,7 +118,8 @@ xsession_allow_user() {
 xsession_stop() {
     local pid
     for pid in "${XSESSION_WM_PID:-}" "${XSESSION_BUS_PID:-}" "${XSESSION_XVFB_PID:-}"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        # Under set -e a status of a killed process must not end the caller.
+        if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
     done
     XSESSION_WM_PID=""
     XSESSION_BUS_PID=""
