@@ -30,6 +30,21 @@ protected:
     }
 };
 
+// Press at (50, 50) on the window, one move by `offset`, release; offscreen
+// there is no window manager, so the clock follows the pointer itself.
+void DragBy(QWidget& window, QPoint offset, Qt::MouseButton button) {
+    const QPoint local(50, 50);
+    const QPoint global = window.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    const QPoint to = global + offset;
+    QMouseEvent move(QEvent::MouseMove, window.mapFromGlobal(to), to, Qt::NoButton, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, window.mapFromGlobal(to), to, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
 QStringList Captions(const QMenu& menu) {
     QStringList items;
     for (const QAction* a : menu.actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -195,16 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, MenuChoiceSaved,
 TEST_F(ClockTest, EndOfADragReachesTheFile) {
     Boxes boxes;
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "FORM_LEFT=100\nFORM_TOP=100\nMOVE=1\n"));
-    const QPoint local(50, 50);
-    const QPoint global = f.mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &press);
-    const QPoint to = global + QPoint(30, 20);
-    QMouseEvent move(QEvent::MouseMove, f.mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, f.mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &release);
+    DragBy(f, QPoint(30, 20), Qt::LeftButton);
     EXPECT_EQ(StoredInteger("FORM_LEFT"), 130) << "right after the drag:\n" << ReadIni();
     EXPECT_EQ(StoredInteger("FORM_TOP"), 120);
 }
@@ -268,16 +274,7 @@ TEST_P(DragTest, OnlyTheLeftButtonWithPermissionDrags) {
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), std::string("FORM_LEFT=100\nFORM_TOP=100\nMOVE=") +
                                                      (c.canMove ? "1" : "0") + "\n"));
     const QPoint start = f.pos();
-    const QPoint local(50, 50);
-    const QPoint global = f.mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, c.button, c.button, Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &press);
-    const QPoint to = global + QPoint(30, 20);
-    QMouseEvent move(QEvent::MouseMove, f.mapFromGlobal(to), to, Qt::NoButton, c.button, Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, f.mapFromGlobal(to), to, c.button, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&f, &release);
+    DragBy(f, QPoint(30, 20), c.button);
     EXPECT_EQ(f.pos(), c.moves ? start + QPoint(30, 20) : start);
 }
 
