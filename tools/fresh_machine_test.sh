@@ -194,14 +194,14 @@ fi
 # --- the README's two commands ------------------------------------------------
 
 failed=0
-# in_root COMMAND: runs it in the clone as a root login shell would, and
-# prints how long it took.
+# in_root COMMAND LOG: runs it in the clone as a root login shell would, keeps
+# what it printed in LOG too, and prints how long it took.
 in_root() {
     local start=$SECONDS status=0
     echo "fresh root: $1"
     env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 TERM="${TERM:-dumb}" USER=root LOGNAME=root SHELL=/bin/bash \
-        chroot "$root" /bin/bash -c "cd $clone && $1" </dev/null &
+        chroot "$root" /bin/bash -c "cd $clone && $1" </dev/null > >(tee "$2") 2>&1 &
     runner=$!
     wait "$runner" || status=$?
     runner=""
@@ -209,8 +209,30 @@ in_root() {
     printf 'fresh root: %s took %d min %02d s (status %d)\n' "$1" $((took / 60)) $((took % 60)) "$status"
     [ "$status" -eq 0 ] || failed=1
 }
-in_root "bash tools/run.sh"
-in_root "bash tools/test.sh"
+installed_in_root() {
+    chroot "$root" dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Showing the clock takes none of what only the tests need, and Qt has its
+# runtime folder.
+check_run_alone() {
+    local p extra=()
+    for p in clang weston xwayland xfwm4 metacity lintian libgtest-dev libbenchmark-dev; do
+        installed_in_root "$p" && extra+=("$p")
+    done
+    if [ ${#extra[@]} -gt 0 ]; then
+        echo "fresh_machine_test: tools/run.sh installed what only the tests need: ${extra[*]}" >&2
+        failed=1
+    fi
+    if grep -q 'XDG_RUNTIME_DIR not set' "$work/run.log"; then
+        echo "fresh_machine_test: tools/run.sh left Qt without a runtime folder (XDG_RUNTIME_DIR not set)" >&2
+        failed=1
+    fi
+}
+
+in_root "bash tools/run.sh" "$work/run.log"
+check_run_alone
+in_root "bash tools/test.sh" "$work/test.log"
 
 if [ "$failed" -ne 0 ]; then
     echo "fresh_machine_test: a command failed on the fresh root" >&2
