@@ -70,7 +70,8 @@ fi
 
 work=$(mktemp -d /var/tmp/velmorin-fresh.XXXXXX)
 root="$work/root"
-clone=/work/velmorin  # inside the root
+# Where the clone goes in the new root: root's home, as a new user would clone it.
+clone="/root/$(basename "$repo")"
 mounted=()  # mount points, in the order they were mounted
 runner=""
 
