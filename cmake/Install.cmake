@@ -8,7 +8,7 @@
 # /usr for the package.
 #
 # The settings file: a program in the configured bindir
-# (CMAKE_INSTALL_FULL_BINDIR, compiled into the program by app/) or in a
+# (CMAKE_INSTALL_FULL_BINDIR, compiled into the program by core/) or in a
 # system bin folder (/usr/bin, /usr/local/bin, ...) writes only the per-user
 # file, whoever runs it; anywhere else (another --prefix, a build folder, an
 # unpacked copy) it writes beside itself where it may.
