@@ -14,11 +14,15 @@
 #   xsession_allow_user USER              lets USER's clients connect too
 #   xsession_stop
 
-# xsession_read_line FIFO SECONDS: the first line written into FIFO, empty when
-# none comes in time.
-xsession_read_line() {
+# xsession_read_started FIFO WHAT: the first line that WHAT, just started,
+# writes into FIFO; fails saying so when none comes within 20 seconds.
+xsession_read_started() {
     local line=""
-    read -r -t "$2" line <"$1" || true
+    read -r -t 20 line <"$1" || true
+    if [ -z "$line" ]; then
+        echo "xsession: $2 did not start" >&2
+        return 1
+    fi
     echo "$line"
 }
 
@@ -36,11 +40,7 @@ xsession_start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -auth "$XSESSION_DIR/server.auth" \
         3>"$XSESSION_DIR/displayfd" >/dev/null 2>&1 &
     XSESSION_XVFB_PID=$!
-    number=$(xsession_read_line "$XSESSION_DIR/displayfd" 20)
-    if [ -z "$number" ]; then
-        echo "xsession: Xvfb did not start" >&2
-        return 1
-    fi
+    number=$(xsession_read_started "$XSESSION_DIR/displayfd" Xvfb) || return 1
     export DISPLAY=":$number"
     export XAUTHORITY="$XSESSION_DIR/client.auth"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
@@ -54,11 +54,7 @@ xsession_start_bus() {
     dbus-daemon --session --nofork --nosyslog --address="unix:path=$XSESSION_DIR/bus" \
         --print-address=3 3>"$XSESSION_DIR/busaddress" >/dev/null 2>&1 &
     XSESSION_BUS_PID=$!
-    address=$(xsession_read_line "$XSESSION_DIR/busaddress" 20)
-    if [ -z "$address" ]; then
-        echo "xsession: the session bus (dbus-daemon) did not start" >&2
-        return 1
-    fi
+    address=$(xsession_read_started "$XSESSION_DIR/busaddress" "the session bus (dbus-daemon)") || return 1
     export DBUS_SESSION_BUS_ADDRESS="$address"
 }
 

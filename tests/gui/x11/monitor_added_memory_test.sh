@@ -5,21 +5,10 @@
 # memory does not grow; the settings keep the dial's name.
 #   monitor_added_memory_test.sh VELMORIN
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$(dirname "$0")/scaled_monitors.sh"
 program="$1"
 
-work=$(mktemp -d /tmp/velmorin-monitor-added.XXXXXX)
-clock_pid=""
-finish() {
-  [ -n "$clock_pid" ] && kill -KILL "$clock_pid" 2>/dev/null && wait "$clock_pid" 2>/dev/null
-  xsession_stop
-  rm -rf "$work"
-}
-trap finish EXIT
-
-xsession_start 2560x2600x24 || exit 1
+scaled_session monitor-added 2560x2600x24
 xrandr --setmonitor LEFT 1280/340x2600/690+0+0 none >/dev/null
 xrandr --listmonitors | grep -q ' LEFT ' || { echo "could not make the RandR monitor"; exit 1; }
 
@@ -34,32 +23,10 @@ xrandr --listmonitors | grep -q ' LEFT ' || { echo "could not make the RandR mon
 } >"$work/DEFAULT.BMP"
 cp "$program" "$work/velmorin"
 printf '[VELMORIN]\nPLACE=0\nTRNS=0\nFORM_LEFT=10\nFORM_TOP=10\n' >"$work/velmorin.INI"
-(cd "$work" && QT_SCREEN_SCALE_FACTORS="LEFT=1;RIGHT=2" exec ./velmorin) >"$work/clock.log" 2>&1 &
-clock_pid=$!
+start_scaled_clock
 
-window=""
-find_window() {
-  window=$(xdotool search --onlyvisible --pid "$clock_pid" --name '^Velmorin$' 2>/dev/null | head -1)
-  [ -n "$window" ]
-}
-# stands_as X Y WIDTH HEIGHT: the clock's X window there, of that size in device pixels.
-stands_as() {
-  local info
-  info=$(xwininfo -id "$window" 2>/dev/null) || return 1
-  grep -q "Absolute upper-left X:  $1\$" <<<"$info" && grep -q "Absolute upper-left Y:  $2\$" <<<"$info" &&
-    grep -q "Width: $3\$" <<<"$info" && grep -q "Height: $4\$" <<<"$info"
-}
-expect() {
-  if ! wait_until 30 stands_as "$@"; then
-    echo "FAIL: $what: expected the clock at $1, $2, $3 x $4; it has:"
-    xwininfo -id "$window" | grep -E 'Absolute|Width|Height'
-    cat "$work/clock.log"
-    exit 1
-  fi
-}
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$clock_pid/status"; }
 
-wait_until 30 find_window || { echo "the clock never came onto the screen:"; cat "$work/clock.log"; exit 1; }
 what="started with the dial on the only monitor, at 100 %" expect 10 10 1200 2400
 before=$(peak_kib)
 
@@ -78,8 +45,7 @@ fi
 xdotool windowmove "$window" 100 10
 what="moved back, without the picture" expect 100 10 255 227
 
-stop_clock "$clock_pid"; code=$?; clock_pid=""
-[ "$code" -eq 0 ] || { echo "FAIL: the clock ended with status $code"; exit 1; }
+end_clock_cleanly
 grep -qx 'FILENAME=DEFAULT.BMP' "$work/velmorin.INI" ||
   { echo "FAIL: the INI file lost the dial's name:"; cat "$work/velmorin.INI"; exit 1; }
 exit 0
