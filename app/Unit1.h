@@ -22,6 +22,7 @@ class QActionGroup;
 class QMenu;
 class QTimer;
 class DesktopPresence;
+class TForm2;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -35,6 +36,9 @@ public:
     // configFile: the --config file, or empty for the usual place.
     explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
+
+    // The settings dialog that mnuConf opens (Form2), given once by its owner.
+    void SetSettingsDialog(TForm2& dialog) { settingsDialog_ = &dialog; }
 
     // Components of the layout.
     QTimer* Timer1 = nullptr;
@@ -79,9 +83,9 @@ public:
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
-    // The settings exchange with Form2 (app/ConfigExchange.cpp): false shows
-    // the dialog, true takes its present values; 1 when the new picture
-    // failed. The start-up recovery shows the dialog with Apply off.
+    // The settings exchange with the settings dialog (app/ConfigExchange.cpp):
+    // false shows the dialog, true takes its present values; 1 when the new
+    // picture failed. The start-up recovery shows the dialog with Apply off.
     int ConfigDialog(bool takeOnly, bool startupMode = false);
     void mnuConfClick();
     void mnuAboutClick();  // app/AboutCommand.cpp
@@ -120,6 +124,7 @@ private:
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
     DesktopPresence* presence_ = nullptr;
+    TForm2* settingsDialog_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;
     bool saveFailureReported_ = false;
     FaceFrame face_;
