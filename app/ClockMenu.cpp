@@ -1,6 +1,7 @@
 // The clock window's stacking place, dragging and context menu.
 #include "Unit1.h"
 
+#include "DesktopPresence.h"
 #include "exception_box.h"
 #include "window_manager.h"
 
@@ -8,8 +9,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -70,17 +69,7 @@ void TForm1::BuildMenu() {
     connect(mnuAbout, &QAction::triggered, this, [this] { RunHandler([this] { mnuAboutClick(); }); });
 }
 
-void TForm1::SetPlace() {
-    Qt::WindowFlags flags = windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint);
-    if (Place == kPlaceTop) flags |= Qt::WindowStaysOnTopHint;
-    else if (Place == kPlaceBottom) flags |= Qt::WindowStaysOnBottomHint;
-    if (flags == windowFlags()) return;
-    // Told to the live window directly: QWidget::setWindowFlags would hide and
-    // re-create it, and the clock would flash.
-    overrideWindowFlags(flags);
-    if (QWindow* handle = windowHandle()) handle->setFlags(flags);
-    if (isVisible()) SetStackingState(this, Place == kPlaceTop, Place == kPlaceBottom);
-}
+void TForm1::SetPlace() { presence_->SetPlace(Place); }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
     if (!CanMove || event->button() != Qt::LeftButton) return;
@@ -98,7 +87,7 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !manualDrag_) return;
     manualDrag_ = false;
-    if (positionSave_->isActive()) SaveSettings();
+    if (presence_->SavePending()) SaveSettings();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }

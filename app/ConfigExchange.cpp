@@ -1,5 +1,6 @@
 // The clock window's side of the settings dialog: the exchange of settings
-// with Form2 and the two loops that recover from a picture that fails to load.
+// with the dialog it was given and the two loops that recover from a picture
+// that fails to load.
 #include "ConfigExchange.h"
 
 #include "Unit1.h"
@@ -18,16 +19,17 @@ bool AskAbortAfterFailedLoad(QWidget* parent) {
 }
 
 int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
+    TForm2& dialog = *settingsDialog_;
     if (!takeOnly) {
-        static_cast<ClockSettings&>(*Form2) = *this;
-        Form2->OnApply = [this] { return ConfigDialog(true); };
-        Form2->FindPicture = [this](const std::string& name) { return PictureFile(name); };
+        static_cast<ClockSettings&>(dialog) = *this;
+        dialog.OnApply = [this] { return ConfigDialog(true); };
+        dialog.FindPicture = [this](const std::string& name) { return PictureFile(name); };
         // The clock's position as the X server has it (Qt's can lag behind).
         const QPoint at = ScreenPosition(this);
-        Form2->move(at.x(), at.y());
-        if (Form2->ShowModal(startupMode) != TForm2::mrOk) return 0;
+        dialog.move(at.x(), at.y());
+        if (dialog.ShowModal(startupMode) != TForm2::mrOk) return 0;
     }
-    static_cast<ClockSettings&>(*this) = *Form2;
+    static_cast<ClockSettings&>(*this) = dialog;
     // Kept even when the picture then fails: the dialog shows them again,
     // and they are what the user chose.
     SaveSettings();

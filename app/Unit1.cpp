@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
 #include "ConfigExchange.h"
+#include "DesktopPresence.h"
 #include "FaceMemory.h"
-#include "ScreenPlacement.h"
 #include "ScreenScale.h"
 #include "bmp_reader.h"
 #include "device_pixels.h"
@@ -13,13 +13,10 @@
 #include "window_shape.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
-#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -28,8 +25,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-constexpr int kPositionSaveDelayMsec = 200;
 
 FaceTime LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
@@ -54,7 +49,8 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // the button-face colour
     setPalette(pal);
-    SetFaceSize({kLayoutWidth, kLayoutHeight});
+    presence_ = new DesktopPresence(this, [this] { SaveSettings(); });
+    presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
 
     shape_ = new WindowShape(this);
     BuildMenu();
@@ -64,12 +60,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     ArmTimer();
-
-    // A drag sends a move for every step of the pointer: one save at its end.
-    positionSave_ = new QTimer(this);
-    positionSave_->setSingleShot(true);
-    positionSave_->setInterval(kPositionSaveDelayMsec);
-    connect(positionSave_, &QTimer::timeout, this, [this] { SaveSettings(); });
 
     FileName.clear();
     IniLoadSave(false);
@@ -84,6 +74,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 TForm1::~TForm1() {
     if (!destroyed_) {
         destroyed_ = true;
+        presence_->StopSaving();
         RunHandler([this] { FormDestroy(); });
     }
     if (Form1 == this) Form1 = nullptr;
@@ -100,42 +91,10 @@ void TForm1::showEvent(QShowEvent* event) {
     RunHandler([this] { FormShow(); });
 }
 
-void TForm1::NoteWhereItStands() {
-    if (isVisible() && testAttribute(Qt::WA_Mapped)) lastOnScreen_ = ScreenPosition(this);
-}
-
-void TForm1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    NoteWhereItStands();
-    if (lastOnScreen_ && *lastOnScreen_ != savedPosition_ && !destroyed_) positionSave_->start();
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-    NoteWhereItStands();  // still mapped: the window hides after this
-    QWidget::closeEvent(event);
-}
-
-void TForm1::KeepOnAMonitor() {
-    std::vector<ScreenArea> monitors;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->geometry();
-        monitors.push_back({area.x(), area.y(), area.width(), area.height()});
-    }
-    const QPoint at = lastOnScreen_.value_or(pos());
-    if (const auto placed = PlaceOnAMonitor({at.x(), at.y(), width(), height()}, monitors))
-        move(placed->left, placed->top);
-}
-
-void TForm1::WatchMonitors() {
-    // Queued: Qt's list of screens settles after the signal.
-    auto recheck = [this] { QTimer::singleShot(0, this, [this] { KeepOnAMonitor(); }); };
-    auto watch = [this, recheck](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, recheck);
-    };
-    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
-    // A monitor connected after the load may have a scale at which the face
-    // is beyond its memory budget: the picture goes before Qt paints the
-    // window there, and the clock goes on as after a failed first load.
+// A monitor connected after the load may have a scale at which the face is
+// beyond its memory budget: the picture goes before Qt paints the window
+// there, and the clock goes on as after a failed first load.
+void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (!BmpInfo) return;
         const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
@@ -143,53 +102,18 @@ void TForm1::WatchMonitors() {
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
         FreeImage();
-        SetFaceSize({kLayoutWidth, kLayoutHeight});
+        presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
     });
-    // Moved to a monitor of another scale, Qt keeps the window's size in
-    // device pixels and shrinks or grows it in logical ones; the face keeps
-    // its size instead, and so follows the new scale.
-    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            SetFaceSize(faceSize_);  // with the base size for the new scale
-        });
-    });
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
-        watch(screen);
-        recheck();
-    });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, recheck);
-}
-
-void TForm1::WatchTheFirstMap() {
-    // Started with the session, the clock can send its first map while the
-    // window manager is still starting; once in about forty such starts
-    // openbox took the request and dropped it, and the clock stayed unmapped
-    // for good. Looked at again a few times, then left alone.
-    for (const int msec : {1000, 3000, 7000})
-        QTimer::singleShot(msec, this, [this] { MapAgainIfLost(this); });
-}
-
-void TForm1::SetFaceSize(QSize size) {
-    faceSize_ = size;
-    // The window manager keeps a window to the resize steps of its size
-    // hints, which Qt makes two device pixels at a scale of 1.5.
-    const QSize base = BaseSizeKeeping(size, devicePixelRatioF());
-    setBaseSize(base);
-    // QWidget does not pass a base size set before its native window was
-    // made on to that window, nor the same value set again.
-    if (QWindow* window = windowHandle()) window->setBaseSize(base);
-    resize(size);
 }
 
 void TForm1::FormShow() {
     SetDesktopClockHints(this);
     SetPlace();
     const int loaded = LoadImage();
-    WatchTheFirstMap();
     // Once the picture has given the window its size, before it maps and
     // before any recovery dialog opens at its corner.
-    KeepOnAMonitor();
-    WatchMonitors();
+    presence_->Arrive();
+    WatchTheScaleForThePicture();
     if (loaded != 0) {
         if (StartupRecovery) {
             StartupRecovery();
@@ -229,7 +153,7 @@ int TForm1::LoadImage() {
         // A top-down picture has a negative height; its rows still count. The
         // reader delivers no picture taller than an int.
         const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        SetFaceSize({header.biWidth, static_cast<int>(BmpRowCount(header))});
+        presence_->SetFaceSize({header.biWidth, static_cast<int>(BmpRowCount(header))});
 
         // Transparency: the top-left pixel's value is cut out everywhere.
         Region = nullptr;
@@ -326,9 +250,9 @@ void TForm1::RepaintNow() {
 // ---- Settings ----------------------------------------------------------------
 
 void TForm1::SaveSettings() {
-    positionSave_->stop();
+    presence_->CancelPendingSave();
     // Qt's own position can be the one inside the window manager's frame.
-    NoteWhereItStands();
+    presence_->NoteWhereItStands();
     try {
         IniLoadSave(true);
         saveFailureReported_ = false;
@@ -341,17 +265,15 @@ void TForm1::SaveSettings() {
 void TForm1::IniLoadSave(bool write) {
     if (write) PrepareSettingsFileForWriting(settingsFile_);
     platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
-    // Written from where the window last stood on the screen; a window that
-    // never came on the screen stays where the file put it.
-    const QPoint at = write ? lastOnScreen_.value_or(pos()) : pos();
+    const QPoint at = write ? presence_->PositionToSave() : pos();
     WindowSettings window{.Left = at.x(), .Top = at.y(), .CanMove = CanMove, .Place = Place};
     if (write) {
         WriteSettings(ini, *this, window);
-        savedPosition_ = at;
+        presence_->PositionSaved(at);
         return;
     }
     ReadSettings(ini, *this, window);
-    savedPosition_ = {window.Left, window.Top};
+    presence_->PositionSaved({window.Left, window.Top});
     move(window.Left, window.Top);
     CanMove = window.CanMove;
     Place = window.Place;

@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
+class DesktopPresence;
+class TForm2;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -35,6 +36,9 @@ public:
     // configFile: the --config file, or empty for the usual place.
     explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
+
+    // The settings dialog that mnuConf opens (Form2), given once by its owner.
+    void SetSettingsDialog(TForm2& dialog) { settingsDialog_ = &dialog; }
 
     // Components of the layout.
     QTimer* Timer1 = nullptr;
@@ -79,9 +83,9 @@ public:
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
-    // The settings exchange with Form2 (app/ConfigExchange.cpp): false shows
-    // the dialog, true takes its present values; 1 when the new picture
-    // failed. The start-up recovery shows the dialog with Apply off.
+    // The settings exchange with the settings dialog (app/ConfigExchange.cpp):
+    // false shows the dialog, true takes its present values; 1 when the new
+    // picture failed. The start-up recovery shows the dialog with Apply off.
     int ConfigDialog(bool takeOnly, bool startupMode = false);
     void mnuConfClick();
     void mnuAboutClick();  // app/AboutCommand.cpp
@@ -102,8 +106,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -115,32 +117,15 @@ private:
     void ComposeFace();
     void RepaintNow();
     void ArmTimer();
+    void WatchTheScaleForThePicture();
 
     TimeSource clock_;
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
+    DesktopPresence* presence_ = nullptr;
+    TForm2* settingsDialog_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;
-    // Where the window stood the last time it was on the screen, as the X
-    // server had it. Once it is hidden, the window manager may already have
-    // taken the window back and the server reports (0, 0); so it is tracked
-    // while mapped, never read after.
-    void NoteWhereItStands();
-    // A clock stored on a monitor that is gone (a laptop off its dock) would
-    // stand where nobody can see or right-click it: it comes to the nearest
-    // monitor, at start and whenever the monitors change.
-    void KeepOnAMonitor();
-    void WatchTheFirstMap();
-    void WatchMonitors();
-    // The window's size in logical pixels: the picture's, or the layout's
-    // before any picture.
-    void SetFaceSize(QSize size);
-    QSize faceSize_;
-    std::optional<QPoint> lastOnScreen_;
-    // Where the file puts the window, as read or last written; a move away
-    // from it is saved once the window has come to rest.
-    QPoint savedPosition_;
-    QTimer* positionSave_ = nullptr;
     bool saveFailureReported_ = false;
     FaceFrame face_;
     QRect lastPresented_;

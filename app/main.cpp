@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     try {
         auto clock = std::make_unique<TForm1>(nullptr, TForm1::TimeSource{}, command.configFile);
         auto settings = std::make_unique<TForm2>();  // Form2, hidden until asked for
+        clock->SetSettingsDialog(*settings);
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         CloseOnTerminationSignals(*clock);
         clock->show();

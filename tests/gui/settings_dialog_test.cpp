@@ -146,6 +146,7 @@ protected:
         });
         dialog = std::make_unique<TForm2>();
         dialog->BuildControls();  // the tests look at the controls before any showing
+        clock->SetSettingsDialog(*dialog);
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         script = std::make_unique<DialogScript>(*dialog);
         ASSERT_TRUE(temp.isValid());
