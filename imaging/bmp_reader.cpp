@@ -42,7 +42,9 @@ std::optional<PixelFormat> FormatOf(WORD bitCount) {
 // them begin with the 40 bytes of BITMAPINFOHEADER, which is all we use.
 bool IsAcceptedHeaderSize(DWORD size) {
     switch (size) {
-    case 40: case 52: case 56: case 108: case 124: return true;
+    case kBmpInfoHeaderSize: case kBmpV2HeaderSize: case kBmpV3HeaderSize: case kBmpV4HeaderSize:
+    case kBmpV5HeaderSize:
+        return true;
     default: return false;
     }
 }

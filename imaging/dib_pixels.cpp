@@ -1,5 +1,6 @@
 #include "dib_pixels.h"
 
+#include "little_endian.h"
 #include "memory.h"
 
 #include <bit>
@@ -50,12 +51,11 @@ int PixelAt(const BYTE* row, int x) {
     } else if constexpr (Bits == 8) {
         return row[x];
     } else if constexpr (Bits == 16) {
-        return row[2 * x] | (row[2 * x + 1] << 8);
+        return platform::le::Load16(row + 2 * x);
     } else {
         // 32 bits: the fourth byte carries no colour and is left out.
         static_assert(Bits == 24 || Bits == 32);
-        const BYTE* p = row + static_cast<std::size_t>(x) * (Bits / 8);
-        return p[0] | (p[1] << 8) | (p[2] << 16);
+        return static_cast<int>(platform::le::Load24(row + static_cast<std::size_t>(x) * (Bits / 8)));
     }
 }
 

@@ -73,8 +73,20 @@ struct RECT {
     friend bool operator==(const RECT&, const RECT&) = default;
 };
 
-static_assert(sizeof(BITMAPFILEHEADER) == 14);
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
+// The file header's size, and the info header sizes (biSize) that tell the
+// header versions apart. Every Windows header from BITMAPINFOHEADER on begins
+// with its 40 bytes.
+inline constexpr DWORD kBmpFileHeaderSize = 14;
+inline constexpr DWORD kBmpCoreHeaderSize = 12;   // BITMAPCOREHEADER (OS/2 1.x), 16-bit sizes
+inline constexpr DWORD kBmpInfoHeaderSize = 40;   // BITMAPINFOHEADER
+inline constexpr DWORD kBmpV2HeaderSize = 52;     // BITMAPV2INFOHEADER
+inline constexpr DWORD kBmpV3HeaderSize = 56;     // BITMAPV3INFOHEADER
+inline constexpr DWORD kBmpOs2V2HeaderSize = 64;  // OS/2 2.x
+inline constexpr DWORD kBmpV4HeaderSize = 108;    // BITMAPV4HEADER
+inline constexpr DWORD kBmpV5HeaderSize = 124;    // BITMAPV5HEADER
+
+static_assert(sizeof(BITMAPFILEHEADER) == kBmpFileHeaderSize);
+static_assert(sizeof(BITMAPINFOHEADER) == kBmpInfoHeaderSize);
 static_assert(sizeof(RGBQUAD) == 4);
 static_assert(sizeof(BITMAPINFO) == 44);
 static_assert(sizeof(PALETTEENTRY) == 4);

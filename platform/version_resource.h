@@ -28,24 +28,24 @@ int GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD len, void* dat
 // Looks a value up by its path in a buffer filled by GetFileVersionInfoA:
 // "\" for the fixed file information, "\VarFileInfo\Translation",
 // "\StringFileInfo\041103A4\FileVersion", ... Keys match without regard to
-// ASCII case; empty path components are skipped. Non-zero when the value
-// exists; *value then points into the buffer. *len is the byte count for a
-// binary value, and for a text value (wType 1) the UTF-8 byte count including
-// the terminator; the text is always terminated. len may be null.
+// ASCII case; empty path components are skipped; paths deeper than
+// platform::kMaxVersionPathDepth (version_block.h) find nothing. Non-zero
+// when the value exists; *value then points into the buffer. *len is the byte
+// count for a binary value, and for a text value (wType 1) the UTF-8 byte
+// count including the terminator; the text is always terminated. len may be
+// null.
 int VerQueryValueA(const void* block, const char* subBlock, void** value, unsigned* len);
 
 namespace platform {
 
-// The same steps on a block already in memory, for the fuzz target and tests.
-// The block is the version block's own bytes (root wLength first).
+// The buffer of GetFileVersionInfoA made from a block already in memory, for
+// the fuzz targets and tests. The block is the version block's own bytes
+// (root wLength first).
 std::size_t VersionBufferSize(std::span<const std::uint8_t> block);  // 0: no sound block
 bool FillVersionBuffer(std::span<const std::uint8_t> block, std::span<std::uint8_t> buffer);
 
 // The version block in an ELF image, if any (at most 64 KiB, the most that
 // the 16-bit wLength can describe).
 std::optional<std::span<const std::uint8_t>> VersionBlockInImage(std::span<const std::uint8_t> image);
-
-// Deepest path that VerQueryValueA follows; a real block is three levels deep.
-inline constexpr std::size_t kMaxVersionPathDepth = 16;
 
 }  // namespace platform

@@ -152,11 +152,11 @@ const FailureCase kFailureCases[] = {
 
     // 1030: the file ends inside a part that must be read whole.
     {"FileHeaderOnly", kBmpReadFailed,
-     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(2, 2, 24), 14)); }},
+     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(2, 2, 24), kBmpFileHeaderSize)); }},
     {"InfoHeaderOneByteShort", kBmpReadFailed,
-     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(2, 2, 24), 53)); }},
+     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(2, 2, 24), kBmpFileHeaderSize + kBmpInfoHeaderSize - 1)); }},
     {"OneBitColourTableOneByteShort", kBmpReadFailed,
-     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(8, 1, 1), 54 + 7)); }},
+     [](const TempDir& d) { return d.Write("a.bmp", CutAt(MakeBmp(8, 1, 1), kBmpFileHeaderSize + kBmpInfoHeaderSize + 7)); }},
     {"EightBitFileEndsInsideThe1024TableBytesAlthoughClrUsedIs2", kBmpReadFailed,
      [](const TempDir& d) {
          BmpBuilder bmp = MakeBmp(4, 2, 8);
@@ -166,7 +166,8 @@ const FailureCase kFailureCases[] = {
      }},
     {"V5HeaderColourTableCut", kBmpReadFailed,
      [](const TempDir& d) {
-         return d.Write("a.bmp", CutAt(WithHeaderSize(MakeBmp(4, 1, 4), 124), 14 + 124 + 60));
+         return d.Write("a.bmp", CutAt(WithHeaderSize(MakeBmp(4, 1, 4), kBmpV5HeaderSize),
+                                       kBmpFileHeaderSize + kBmpV5HeaderSize + 60));
      }},
     {"RgbPixelsOneByteShort", kBmpReadFailed,
      [](const TempDir& d) {
@@ -260,11 +261,11 @@ const FailureCase kFailureCases[] = {
     {"BitCount30000", kBmpUnsupported,
      [](const TempDir& d) { return d.Write("a.bmp", WithBitCount(MakeBmp(2, 2, 1), 30000)); }},
     {"CoreHeader12", kBmpUnsupported,
-     [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 8), 12)); }},
+     [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 8), kBmpCoreHeaderSize)); }},
     {"OS2HeaderCutTo16", kBmpUnsupported,
      [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 8), 16)); }},
     {"OS2Header64", kBmpUnsupported,
-     [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 8), 64)); }},
+     [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 8), kBmpOs2V2HeaderSize)); }},
     {"HeaderSize66", kBmpUnsupported,
      [](const TempDir& d) { return d.Write("a.bmp", WithHeaderSize(MakeBmp(2, 2, 1), 66)); }},
     {"HeaderSize0", kBmpUnsupported,
@@ -278,7 +279,7 @@ const FailureCase kFailureCases[] = {
     {"BitfieldsThirtyTwoBitV5Header", kBmpUnsupported,
      [](const TempDir& d) {
          return d.Write("a.bmp",
-                        WithHeaderSize(WithCompression(MakeBmp(2, 2, 32), BI_BITFIELDS), 124));
+                        WithHeaderSize(WithCompression(MakeBmp(2, 2, 32), BI_BITFIELDS), kBmpV5HeaderSize));
      }},
     {"BitfieldsOnEightBitAfterPaletteWasMade", kBmpUnsupported,
      [](const TempDir& d) {
@@ -413,7 +414,7 @@ TEST_F(ReaderTest, HeaderBlockKeepsTheFileFieldsItDoesNotOwn) {
     ReadResult result(dir_.Write("a.bmp", bmp));
     ASSERT_EQ(result.code, kBmpOk);
     const BITMAPINFOHEADER& h = result.header();
-    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biSize, kBmpInfoHeaderSize);
     EXPECT_EQ(h.biWidth, 3);
     EXPECT_EQ(h.biHeight, -2);
     EXPECT_EQ(h.biPlanes, 30000);
@@ -424,14 +425,15 @@ TEST_F(ReaderTest, HeaderBlockKeepsTheFileFieldsItDoesNotOwn) {
 }
 
 TEST_F(ReaderTest, LongerHeadersAreCutTo40BytesAndTheirTableReadFromBehindThem) {
-    for (DWORD headerSize : {40u, 52u, 56u, 108u, 124u}) {
+    for (DWORD headerSize :
+         {kBmpInfoHeaderSize, kBmpV2HeaderSize, kBmpV3HeaderSize, kBmpV4HeaderSize, kBmpV5HeaderSize}) {
         SCOPED_TRACE(testing::Message() << "biSize " << headerSize);
         BmpBuilder bmp = WithHeaderSize(MakeBmp(3, 2, 4), headerSize);
-        bmp.headerTail.assign(headerSize - 40, 0xEE);
+        bmp.headerTail.assign(headerSize - kBmpInfoHeaderSize, 0xEE);
         bmp.gap.assign(12, 0x55);
         ReadResult result(dir_.Write("a.bmp", bmp));
         ASSERT_EQ(result.code, kBmpOk);
-        EXPECT_EQ(result.header().biSize, 40u);
+        EXPECT_EQ(result.header().biSize, kBmpInfoHeaderSize);
         EXPECT_EQ(result.header().biWidth, 3);
         EXPECT_EQ(result.table(16), ReservedCleared(bmp.colors));
         EXPECT_EQ(result.pixels(), bmp.pixels);
@@ -443,7 +445,7 @@ TEST_F(ReaderTest, ColourTableIsReadRightBehindTheHeaderWhereverOffBitsPoints) {
     bmp.gap.assign(64, 0x55);
     // Pixels are looked for at the gap: they come out as 0x55, while the
     // table is still the one behind the header.
-    bmp.offBits = static_cast<DWORD>(14 + 40 + 64);
+    bmp.offBits = static_cast<DWORD>(kBmpFileHeaderSize + kBmpInfoHeaderSize + 16 * sizeof(RGBQUAD));
     ReadResult result(dir_.Write("a.bmp", bmp));
     ASSERT_EQ(result.code, kBmpOk);
     EXPECT_EQ(result.table(16), ReservedCleared(bmp.colors));

@@ -1,4 +1,5 @@
 #include "dib_pixels.h"
+#include "little_endian.h"
 #include "memory.h"
 #include "region_model.h"
 
@@ -54,13 +55,8 @@ public:
             break;
         }
         case 8: row[x] = static_cast<BYTE>(value); break;
-        case 16: row[2 * x] = static_cast<BYTE>(value); row[2 * x + 1] = static_cast<BYTE>(value >> 8); break;
-        default: {
-            BYTE* p = row + x * (header().biBitCount / 8);
-            p[0] = static_cast<BYTE>(value);
-            p[1] = static_cast<BYTE>(value >> 8);
-            p[2] = static_cast<BYTE>(value >> 16);
-        }
+        case 16: platform::le::Store16(row + 2 * x, static_cast<std::uint16_t>(value)); break;
+        default: platform::le::Store24(row + x * (header().biBitCount / 8), static_cast<std::uint32_t>(value));
         }
     }
 

@@ -4,7 +4,9 @@
 // caller's buffer, which the tests size exactly so that ASan sees any overrun.
 #include "elf_image.h"
 #include "elf_section.h"
+#include "little_endian.h"
 #include "memory.h"
+#include "version_block.h"
 #include "version_resource.h"
 #include "Verinfo.h"
 #include "VersionBlockBuilder.h"
@@ -30,6 +32,10 @@
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using platform::le::Append16;
+using platform::le::Load16;
+using platform::le::Load32;
+using platform::le::Store16;
 
 namespace {
 
@@ -158,16 +164,6 @@ std::optional<std::string> QueryText(const Bytes& buffer, const std::string& pat
     if (bytes->empty()) return std::nullopt;
     EXPECT_EQ(bytes->back(), 0) << path << ": text not terminated";
     return std::string(reinterpret_cast<const char*>(bytes->data()));
-}
-
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
-
-void SetLe16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
 const std::vector<std::string> kProbePaths{
@@ -407,10 +403,10 @@ TEST(VersionBuffer, LooksUpTheStandardPaths) {
     const auto fixed = Query(*buffer, "\\");
     ASSERT_TRUE(fixed);
     ASSERT_EQ(fixed->size(), verblock::kFixedFileInfoSize);
-    EXPECT_EQ(Le32(*fixed, 0), verblock::kFixedSignature);
-    EXPECT_EQ(Le32(*fixed, 8), 0x00000005u);  // file version 0.5 . 0.0
-    EXPECT_EQ(Le32(*fixed, 12), 0x00000000u);
-    EXPECT_EQ(Le32(*fixed, 16), 0x00010000u);  // product version 1.0 . 0.0
+    EXPECT_EQ(Load32(fixed->data()), verblock::kFixedSignature);
+    EXPECT_EQ(Load32(fixed->data() + 8), 0x00000005u);  // file version 0.5 . 0.0
+    EXPECT_EQ(Load32(fixed->data() + 12), 0x00000000u);
+    EXPECT_EQ(Load32(fixed->data() + 16), 0x00010000u);  // product version 1.0 . 0.0
 
     EXPECT_EQ(Query(*buffer, "\\VarFileInfo\\Translation"), (Bytes{0x11, 0x04, 0xA4, 0x03}));
     for (const auto& [key, value] : AllTwelveExpected()) {
@@ -529,15 +525,15 @@ const BentBlockCase kBentBlocks[] = {
     {"Sound", {}, {}, true, "value of FileVersion"},
         // Bytes after the root's wLength are not part of the block; the last
     // child, now cut, is not found.
-    {"RootLengthShort", {}, [](Bytes& b) { SetLe16(b, 0, static_cast<std::uint16_t>(b.size() - 4)); }, true,
+    {"RootLengthShort", {}, [](Bytes& b) { Store16(b.data(), static_cast<std::uint16_t>(b.size() - 4)); }, true,
      "value of FileVersion"},
-    {"RootLengthLong", {}, [](Bytes& b) { SetLe16(b, 0, static_cast<std::uint16_t>(b.size() + 4)); }, false, {}},
-    {"RootLengthZero", {}, [](Bytes& b) { SetLe16(b, 0, 0); }, false, {}},
+    {"RootLengthLong", {}, [](Bytes& b) { Store16(b.data(), static_cast<std::uint16_t>(b.size() + 4)); }, false, {}},
+    {"RootLengthZero", {}, [](Bytes& b) { Store16(b.data(), 0); }, false, {}},
     {"RootKeyUnterminated", {}, [](Bytes& b) {
          // Only the root's header and key, with the terminator bent away.
          b.resize(8);
-         SetLe16(b, 0, 8);
-         SetLe16(b, 6, 'V');
+         Store16(b.data(), 8);
+         Store16(b.data() + 6, 'V');
      }, false, {}},
     {"StringValueLengthHuge", [](auto& r) { FileVersionNode(r).valueLengthOverride = 0xFFFF; }, {}, true,
      "value of FileVersion"},
@@ -574,13 +570,10 @@ const BentBlockCase kBentBlocks[] = {
 // Finds a node by its key's UTF-16LE bytes and sets its wLength.
 void SetLengthOfNodeWithKey(Bytes& block, std::u16string_view key, std::uint16_t length) {
     Bytes pattern;
-    for (char16_t c : key) {
-        pattern.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        pattern.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
+    for (char16_t c : key) Append16(pattern, c);
     const auto at = std::search(block.begin(), block.end(), pattern.begin(), pattern.end());
     ASSERT_NE(at, block.end());
-    SetLe16(block, static_cast<std::size_t>(at - block.begin()) - 6, length);
+    Store16(block.data() + static_cast<std::size_t>(at - block.begin()) - 6, length);
 }
 
 class BentBlockTest : public ::testing::TestWithParam<BentBlockCase> {};
@@ -662,8 +655,8 @@ TEST(VersionBuffer, MisalignedChildrenAreNotFoundButDoNoHarm) {
     // "VarFileInfo\0" is 24 bytes after a 6-byte header: ends at 30, padded to 32.
     block.erase(block.begin() + static_cast<std::ptrdiff_t>(varStart + 30),
                 block.begin() + static_cast<std::ptrdiff_t>(varStart + 32));
-    SetLe16(block, varStart, static_cast<std::uint16_t>(block.size() - varStart));
-    SetLe16(block, 0, static_cast<std::uint16_t>(block.size()));
+    Store16(block.data() + varStart, static_cast<std::uint16_t>(block.size() - varStart));
+    Store16(block.data(), static_cast<std::uint16_t>(block.size()));
     const auto buffer = Filled(block);
     ASSERT_TRUE(buffer);
     EXPECT_FALSE(Query(*buffer, "\\VarFileInfo\\Translation"));
@@ -678,7 +671,7 @@ TEST(VersionBuffer, EveryTruncationIsRefusedOrStaysInside) {
         EXPECT_EQ(platform::VersionBufferSize(cut), 0u) << "prefix of " << size << " bytes";
         // The same prefix with a root that owns up to its size.
         if (size >= 2) {
-            SetLe16(cut, 0, static_cast<std::uint16_t>(size));
+            Store16(cut.data(), static_cast<std::uint16_t>(size));
             ProbeAll(cut, "truncated to " + std::to_string(size));
         }
     }
@@ -794,7 +787,7 @@ const FileCase kFilesWithoutBlock[] = {
     {"ElfWithBlockThatLies",
      [](const ScratchDir& d) {
          Bytes block = StandardBlock();
-         SetLe16(block, 0, 0xFFFF);
+         Store16(block.data(), 0xFFFF);
          return d.Write("lying", ElfWithBlock(block));
      }},
     {"ElfSectionOutsideTheFile",
@@ -1129,7 +1122,7 @@ TEST(Generator, FourPartVersions) {
 // on 32 bits and lies inside its parent.
 void ExpectAlignedNodes(const Bytes& block, std::size_t start, std::size_t end) {
     ASSERT_EQ(start % 4, 0u);
-    const auto get16 = [&](std::size_t at) { return static_cast<std::size_t>(block[at] | (block[at + 1] << 8)); };
+    const auto get16 = [&](std::size_t at) -> std::size_t { return Load16(block.data() + at); };
     const std::size_t length = get16(start);
     ASSERT_LE(start + length, end);
     std::size_t at = start + 6;

@@ -2,6 +2,7 @@
 
 #include "byte_writer.h"
 #include "gdi.h"
+#include "little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,11 +52,7 @@ std::vector<BYTE> PackRows(int width, int height, WORD bitCount, const PixelValu
             case 1: row[x / 8] |= static_cast<BYTE>((v & 1) << (7 - x % 8)); break;
             case 4: row[x / 2] |= static_cast<BYTE>((v & 0x0F) << (x % 2 == 0 ? 4 : 0)); break;
             case 8: row[x] = static_cast<BYTE>(v); break;
-            case 24:
-                row[3 * x] = static_cast<BYTE>(v);
-                row[3 * x + 1] = static_cast<BYTE>(v >> 8);
-                row[3 * x + 2] = static_cast<BYTE>(v >> 16);
-                break;
+            case 24: platform::le::Store24(row + 3 * x, v); break;
             }
         }
     }

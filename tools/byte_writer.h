@@ -1,5 +1,5 @@
-// Little-endian fields and whole files for the tools that write the BMP and
-// ICO resources byte by byte.
+// Whole files for the tools that write the BMP and ICO resources byte by
+// byte; their little-endian fields come from little_endian.h.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,6 @@
 #include <vector>
 
 namespace tools {
-
-inline void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 inline bool SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

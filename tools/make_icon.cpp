@@ -5,6 +5,7 @@
 //   velmorin-make-icon OUTPUT_FOLDER
 #include "bmp_writer.h"
 #include "byte_writer.h"
+#include "little_endian.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,8 +20,8 @@
 
 namespace {
 
-using tools::Put16;
-using tools::Put32;
+using platform::le::Append16;
+using platform::le::Append32;
 
 constexpr int kSize = 32;
 constexpr int kBitsPerPixel = 4;
@@ -149,17 +150,17 @@ std::vector<std::uint8_t> IconFile(const Icon& icon) {
     const std::vector<BYTE> dib = tools::DibBytes(image);
 
     std::vector<std::uint8_t> out;
-    Put16(out, 0);  // reserved
-    Put16(out, 1);  // icon
-    Put16(out, 1);  // one image
+    Append16(out, 0);  // reserved
+    Append16(out, 1);  // icon
+    Append16(out, 1);  // one image
     out.push_back(kSize);
     out.push_back(kSize);
     out.push_back(16);  // colours
     out.push_back(0);
-    Put16(out, 1);  // planes
-    Put16(out, kBitsPerPixel);
-    Put32(out, static_cast<std::uint32_t>(dib.size()));
-    Put32(out, 6 + 16);  // image offset
+    Append16(out, 1);  // planes
+    Append16(out, kBitsPerPixel);
+    Append32(out, static_cast<std::uint32_t>(dib.size()));
+    Append32(out, 6 + 16);  // image offset
     out.insert(out.end(), dib.begin(), dib.end());
     return out;
 }

@@ -6,6 +6,7 @@
 #include "file.h"
 #include "gdi.h"
 #include "dib_image.h"
+#include "little_endian.h"
 
 #include <QImage>
 #include <QString>
@@ -21,6 +22,9 @@
 #include <string_view>
 
 namespace {
+
+using platform::le::Load16;
+using platform::le::Load32;
 
 constexpr int kExitRead = 0;
 constexpr int kExitNotRead = 1;
@@ -41,10 +45,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 the file reads, 1 it does not (\"error CODE: reason\" on\n"
     "standard error), 2 wrong usage, 3 an output file cannot be written.\n";
-
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kCoreHeaderSize = 12;
 
 struct Options {
     std::string file;
@@ -82,13 +82,6 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-template <class T>
-T LoadLittleEndian(const unsigned char* bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);  // the structures are little-endian, as is the host
-    return value;
-}
-
 const char* CompressionName(DWORD compression) {
     switch (compression) {
         case BI_RGB: return "BI_RGB";
@@ -103,35 +96,38 @@ const char* CompressionName(DWORD compression) {
 
 const char* InfoHeaderName(DWORD size) {
     switch (size) {
-        case 40: return "BITMAPINFOHEADER";
-        case 52: return "BITMAPV2INFOHEADER";
-        case 56: return "BITMAPV3INFOHEADER";
-        case 64: return "OS/2 2.x header";
-        case 108: return "BITMAPV4HEADER";
-        case 124: return "BITMAPV5HEADER";
+        case kBmpInfoHeaderSize: return "BITMAPINFOHEADER";
+        case kBmpV2HeaderSize: return "BITMAPV2INFOHEADER";
+        case kBmpV3HeaderSize: return "BITMAPV3INFOHEADER";
+        case kBmpOs2V2HeaderSize: return "OS/2 2.x header";
+        case kBmpV4HeaderSize: return "BITMAPV4HEADER";
+        case kBmpV5HeaderSize: return "BITMAPV5HEADER";
         default: return "unknown header";
     }
 }
 
 // The header fields exactly as the file holds them, before the reader judges
-// them. Reads at most the first 54 bytes and says where the file ends early.
+// them. Reads at most the file header and a BITMAPINFOHEADER, and says where
+// the file ends early.
 void PrintRawHeaders(const std::string& name) {
     auto file = platform::ReadOnlyFile::Open(name.c_str());
     if (!file) return;  // the reader's result says why
-    unsigned char bytes[kFileHeaderSize + kInfoHeaderSize] = {};
+    std::uint8_t bytes[kBmpFileHeaderSize + kBmpInfoHeaderSize] = {};
     std::size_t got = 0;
     if (!file->Seek(0) || !file->Read(bytes, sizeof bytes, got)) return;
 
     std::printf("file: %s (%" PRIu64 " bytes)\n", name.c_str(), file->Size());
-    if (got < kFileHeaderSize) {
-        std::printf("file header: only %zu of %zu bytes\n", got, kFileHeaderSize);
+    if (got < kBmpFileHeaderSize) {
+        std::printf("file header: only %zu of %" PRIu32 " bytes\n", got, kBmpFileHeaderSize);
         return;
     }
-    const auto fh = LoadLittleEndian<BITMAPFILEHEADER>(bytes);
+    // The structures' layout is the file's (bmp_types.h).
+    BITMAPFILEHEADER fh;
+    std::memcpy(&fh, bytes, sizeof fh);
     const char t0 = static_cast<char>(fh.bfType & 0xFF);
     const char t1 = static_cast<char>(fh.bfType >> 8);
     const bool printable = t0 >= 0x20 && t0 < 0x7F && t1 >= 0x20 && t1 < 0x7F;
-    std::printf("file header (BITMAPFILEHEADER, %zu bytes):\n", kFileHeaderSize);
+    std::printf("file header (BITMAPFILEHEADER, %" PRIu32 " bytes):\n", kBmpFileHeaderSize);
     if (printable)
         std::printf("  bfType          0x%04X \"%c%c\"\n", fh.bfType, t0, t1);
     else
@@ -141,28 +137,29 @@ void PrintRawHeaders(const std::string& name) {
     std::printf("  bfReserved2     %u\n", unsigned{fh.bfReserved2});
     std::printf("  bfOffBits       %" PRIu32 "\n", fh.bfOffBits);
 
-    const std::size_t infoGot = got - kFileHeaderSize;
-    const unsigned char* info = bytes + kFileHeaderSize;
-    if (infoGot >= sizeof(DWORD) && LoadLittleEndian<DWORD>(info) == kCoreHeaderSize &&
-        infoGot >= kCoreHeaderSize) {
+    const std::size_t infoGot = got - kBmpFileHeaderSize;
+    const std::uint8_t* info = bytes + kBmpFileHeaderSize;
+    if (infoGot >= sizeof(DWORD) && Load32(info) == kBmpCoreHeaderSize && infoGot >= kBmpCoreHeaderSize) {
         // The OS/2 1.x core header has 16-bit sizes; show its own fields.
-        std::printf("info header (BITMAPCOREHEADER, %zu bytes):\n", kCoreHeaderSize);
-        std::printf("  bcSize          %" PRIu32 "\n", LoadLittleEndian<DWORD>(info));
-        std::printf("  bcWidth         %u\n", unsigned{LoadLittleEndian<WORD>(info + 4)});
-        std::printf("  bcHeight        %u\n", unsigned{LoadLittleEndian<WORD>(info + 6)});
-        std::printf("  bcPlanes        %u\n", unsigned{LoadLittleEndian<WORD>(info + 8)});
-        std::printf("  bcBitCount      %u\n", unsigned{LoadLittleEndian<WORD>(info + 10)});
+        std::printf("info header (BITMAPCOREHEADER, %" PRIu32 " bytes):\n", kBmpCoreHeaderSize);
+        std::printf("  bcSize          %" PRIu32 "\n", Load32(info));
+        std::printf("  bcWidth         %u\n", unsigned{Load16(info + 4)});
+        std::printf("  bcHeight        %u\n", unsigned{Load16(info + 6)});
+        std::printf("  bcPlanes        %u\n", unsigned{Load16(info + 8)});
+        std::printf("  bcBitCount      %u\n", unsigned{Load16(info + 10)});
         return;
     }
-    if (infoGot < kInfoHeaderSize) {
-        std::printf("info header: only %zu of %zu bytes\n", infoGot, kInfoHeaderSize);
+    if (infoGot < kBmpInfoHeaderSize) {
+        std::printf("info header: only %zu of %" PRIu32 " bytes\n", infoGot, kBmpInfoHeaderSize);
         return;
     }
-    const auto ih = LoadLittleEndian<BITMAPINFOHEADER>(info);
-    if (ih.biSize == kInfoHeaderSize)
-        std::printf("info header (BITMAPINFOHEADER, 40 bytes):\n");
+    BITMAPINFOHEADER ih;
+    std::memcpy(&ih, info, sizeof ih);
+    if (ih.biSize == kBmpInfoHeaderSize)
+        std::printf("info header (BITMAPINFOHEADER, %" PRIu32 " bytes):\n", kBmpInfoHeaderSize);
     else
-        std::printf("info header (first 40 bytes; biSize says %s):\n", InfoHeaderName(ih.biSize));
+        std::printf("info header (first %" PRIu32 " bytes; biSize says %s):\n", kBmpInfoHeaderSize,
+                    InfoHeaderName(ih.biSize));
     std::printf("  biSize          %" PRIu32 "\n", ih.biSize);
     std::printf("  biWidth         %" PRId32 "\n", ih.biWidth);
     std::printf("  biHeight        %" PRId32 " (%s)\n", ih.biHeight,

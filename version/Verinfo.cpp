@@ -1,5 +1,6 @@
 #include "Verinfo.h"
 
+#include "little_endian.h"
 #include "memory.h"
 #include "version_resource.h"
 
@@ -71,9 +72,9 @@ void VerInfo::ReadFrom(std::string fileName) {
         length < kTranslationEntryBytes) {
         return fail();
     }
-    const auto* entry = static_cast<const unsigned char*>(value);
-    const unsigned language = entry[0] | (entry[1] << 8);
-    const unsigned codePage = entry[2] | (entry[3] << 8);
+    const auto* entry = static_cast<const std::uint8_t*>(value);
+    const unsigned language = platform::le::Load16(entry);
+    const unsigned codePage = platform::le::Load16(entry + 2);
     const std::string prefix = VersionTablePrefix(language, codePage);
 
     for (std::size_t i = 0; i < results.size(); ++i) {

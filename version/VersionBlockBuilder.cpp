@@ -1,5 +1,7 @@
 #include "VersionBlockBuilder.h"
 
+#include "little_endian.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -59,20 +61,8 @@ std::u16string Utf8ToUtf16(std::string_view in) {
     return out;
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-void Set16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using platform::le::Append16;
+using platform::le::Append32;
 
 void PadTo32Bits(std::vector<std::uint8_t>& out) {
     while (out.size() % 4 != 0) out.push_back(0);
@@ -81,8 +71,8 @@ void PadTo32Bits(std::vector<std::uint8_t>& out) {
 std::vector<std::uint8_t> UnitsWithTerminator(std::u16string_view units) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve((units.size() + 1) * 2);
-    for (char16_t u : units) Put16(bytes, static_cast<std::uint16_t>(u));
-    Put16(bytes, 0);
+    for (char16_t u : units) Append16(bytes, static_cast<std::uint16_t>(u));
+    Append16(bytes, 0);
     return bytes;
 }
 
@@ -90,9 +80,9 @@ void Write(const Node& node, std::vector<std::uint8_t>& out) {
     const std::size_t start = out.size();
     const std::size_t trueValueLength = node.text ? node.value.size() / 2 : node.value.size();
     if (trueValueLength > 0xFFFF) throw std::length_error("version block value too long: " + node.key);
-    Put16(out, 0);  // wLength, filled in below
-    Put16(out, node.valueLengthOverride.value_or(static_cast<std::uint16_t>(trueValueLength)));
-    Put16(out, node.text ? 1 : 0);
+    Append16(out, 0);  // wLength, filled in below
+    Append16(out, node.valueLengthOverride.value_or(static_cast<std::uint16_t>(trueValueLength)));
+    Append16(out, node.text ? 1 : 0);
     const std::vector<std::uint8_t> key = UnitsWithTerminator(Utf8ToUtf16(node.key));
     out.insert(out.end(), key.begin(), key.end());
     PadTo32Bits(out);
@@ -103,7 +93,7 @@ void Write(const Node& node, std::vector<std::uint8_t>& out) {
     }
     const std::size_t length = out.size() - start;
     if (length > 0xFFFF) throw std::length_error("version block node too long: " + node.key);
-    Set16(out, start, static_cast<std::uint16_t>(length));
+    platform::le::Store16(out.data() + start, static_cast<std::uint16_t>(length));
 }
 
 }  // namespace
@@ -144,27 +134,27 @@ std::vector<std::uint8_t> FixedFileInfoBytes(const FixedFileInfo& info) {
     auto high = [](const FourPartVersion& v) { return (std::uint32_t{v[0]} << 16) | v[1]; };
     auto low = [](const FourPartVersion& v) { return (std::uint32_t{v[2]} << 16) | v[3]; };
     std::vector<std::uint8_t> out;
-    Put32(out, kFixedSignature);
-    Put32(out, kFixedStructVersion);
-    Put32(out, high(info.fileVersion));
-    Put32(out, low(info.fileVersion));
-    Put32(out, high(info.productVersion));
-    Put32(out, low(info.productVersion));
-    Put32(out, info.fileFlagsMask);
-    Put32(out, info.fileFlags);
-    Put32(out, info.fileOs);
-    Put32(out, info.fileType);
-    Put32(out, info.fileSubtype);
-    Put32(out, info.fileDateMs);
-    Put32(out, info.fileDateLs);
+    Append32(out, kFixedSignature);
+    Append32(out, kFixedStructVersion);
+    Append32(out, high(info.fileVersion));
+    Append32(out, low(info.fileVersion));
+    Append32(out, high(info.productVersion));
+    Append32(out, low(info.productVersion));
+    Append32(out, info.fileFlagsMask);
+    Append32(out, info.fileFlags);
+    Append32(out, info.fileOs);
+    Append32(out, info.fileType);
+    Append32(out, info.fileSubtype);
+    Append32(out, info.fileDateMs);
+    Append32(out, info.fileDateLs);
     return out;
 }
 
 std::vector<std::uint8_t> TranslationBytes(const std::vector<Translation>& translations) {
     std::vector<std::uint8_t> out;
     for (const Translation& t : translations) {
-        Put16(out, t.language);
-        Put16(out, t.codePage);
+        Append16(out, t.language);
+        Append16(out, t.codePage);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "dib_image.h"
 
+#include "little_endian.h"
+
 namespace {
 
 QRgb ColorAt(const std::vector<RGBQUAD>& colors, unsigned index) {
@@ -25,7 +27,7 @@ void ConvertRow(const DibSection& dib, const BYTE* src, QRgb* dst) {
         break;
     case 16:
         for (int x = 0; x < width; ++x) {
-            const unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
+            const unsigned v = platform::le::Load16(src + 2 * x);
             dst[x] = qRgb(Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
         }
         break;

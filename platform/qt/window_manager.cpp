@@ -10,30 +10,22 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
 std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t win, xcb_atom_t extents) {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    std::optional<QMargins> margins;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        // left, right, top, bottom
-        margins = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                           static_cast<int>(v[3]));
-    }
-    std::free(reply);
-    return margins;
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
 }
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t win) {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
-    const xcb_window_t root = geometry ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
-    std::free(geometry);
-    return root;
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr));
+    return geometry ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 // An EWMH request about `win` to the window manager, which listens on the root.
@@ -72,14 +64,11 @@ QPoint ScreenPosition(QWidget* window) {
     xcb_connection_t* c = X11Connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created)) return window->pos();
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr));
     if (!geometry) return window->pos();
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, geometry->root, 0, 0), nullptr);
-    const QPoint position = at ? LogicalFromNative(*window, QPoint(at->dst_x, at->dst_y)) : window->pos();
-    std::free(at);
-    std::free(geometry);
-    return position;
+    const XcbReply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, geometry->root, 0, 0), nullptr));
+    return at ? LogicalFromNative(*window, QPoint(at->dst_x, at->dst_y)) : window->pos();
 }
 
 bool StartSystemMove(QWidget* window, QPoint globalPos) {
@@ -93,16 +82,12 @@ bool StartSystemMove(QWidget* window, QPoint globalPos) {
     if (root == XCB_WINDOW_NONE) return false;
 
     const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
-    xcb_get_property_reply_t* supported = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr);
-    bool canMove = false;
-    if (supported && supported->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
-        const int count = xcb_get_property_value_length(supported) / 4;
-        canMove = std::find(atoms, atoms + count, moveResize) != atoms + count;
-    }
-    std::free(supported);
-    if (!canMove) return false;
+    const XcbReply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!supported || supported->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    if (std::find(atoms, atoms + count, moveResize) == atoms + count) return false;
 
     // The window manager takes the pointer over from here (EWMH _NET_WM_MOVERESIZE).
     constexpr uint32_t kMove = 8, kLeftButton = 1, kSourceApplication = 1;
@@ -166,19 +151,15 @@ bool MapAgainIfLost(QWidget* window) {
     xcb_connection_t* c = X11Connection();
     if (!c || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return false;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, win), nullptr);
-    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
-    std::free(attributes);
-    if (!unmapped) return false;
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, win), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) return false;
     // A window the window manager manages carries WM_STATE: unmapped then, it
     // is minimised or hidden while the desktop shows, and stays so.
     const xcb_atom_t wmState = InternAtom(c, "WM_STATE");
-    xcb_get_property_reply_t* managed =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, win, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
-    const bool hasState = managed && managed->type != XCB_ATOM_NONE;
-    std::free(managed);
-    if (hasState) return false;
+    const XcbReply<xcb_get_property_reply_t> managed(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, win, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr));
+    if (managed && managed->type != XCB_ATOM_NONE) return false;
     // The size and place went the same way as the map: give them again.
     const QPoint at = NativeFromLogical(*window, window->pos());
     const QSize size = DeviceSize(*window);

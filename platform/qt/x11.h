@@ -3,7 +3,17 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+
+// A reply that xcb allocated for the caller, freed with free() as xcb asks;
+// null when the request failed.
+struct XcbFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // Null on any other platform (offscreen, Wayland).
 xcb_connection_t* X11Connection();

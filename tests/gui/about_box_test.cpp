@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Verinfo.h"
+#include "little_endian.h"
 
 #include <QApplication>
 #include <QDir>
@@ -303,30 +304,27 @@ QByteArray ReadAll(const QString& path) {
     return file.readAll();
 }
 
-unsigned Le(const QByteArray& b, int at, int width) {
-    unsigned v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
-
 // Decodes the one 4-bit image of the icon file by hand, mask included.
 std::optional<QImage> DecodeIcon(const QByteArray& ico) {
-    if (ico.size() < 22 || Le(ico, 2, 2) != 1 || Le(ico, 4, 2) != 1) return std::nullopt;
-    const unsigned width = Le(ico, 6, 1), height = Le(ico, 7, 1), colours = Le(ico, 8, 1);
-    const int at = static_cast<int>(Le(ico, 18, 4));
+    using platform::le::Load16;
+    using platform::le::Load32;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(ico.constData());
+    if (ico.size() < 22 || Load16(b + 2) != 1 || Load16(b + 4) != 1) return std::nullopt;
+    const unsigned width = b[6], height = b[7], colours = b[8];
+    const int at = static_cast<int>(Load32(b + 18));
     if (width != 32 || height != 32 || colours != 16 || ico.size() < at + 40) return std::nullopt;
-    if (Le(ico, at + 4, 4) != 32 || Le(ico, at + 8, 4) != 64 || Le(ico, at + 14, 2) != 4) return std::nullopt;
+    if (Load32(b + at + 4) != 32 || Load32(b + at + 8) != 64 || Load16(b + at + 14) != 4) return std::nullopt;
     const int palette = at + 40, pixels = palette + 64, mask = pixels + 16 * 32;
     if (ico.size() < mask + 4 * 32) return std::nullopt;
     QImage image(32, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y) {
         const int row = 31 - y;  // bottom-up
         for (int x = 0; x < 32; ++x) {
-            const bool clear = (static_cast<unsigned char>(ico[mask + row * 4 + x / 8]) >> (7 - x % 8)) & 1;
-            const unsigned byte = static_cast<unsigned char>(ico[pixels + row * 16 + x / 2]);
+            const bool clear = (b[mask + row * 4 + x / 8] >> (7 - x % 8)) & 1;
+            const unsigned byte = b[pixels + row * 16 + x / 2];
             const unsigned index = x % 2 == 0 ? byte >> 4 : byte & 0x0F;
             const int p = palette + static_cast<int>(index) * 4;
-            image.setPixel(x, y, clear ? 0u : qRgb(Le(ico, p + 2, 1), Le(ico, p + 1, 1), Le(ico, p, 1)));
+            image.setPixel(x, y, clear ? 0u : qRgb(b[p + 2], b[p + 1], b[p]));
         }
     }
     return image;

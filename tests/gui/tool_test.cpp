@@ -2,6 +2,7 @@
 // the pictures it writes, on bmpsuite files and on small files made here.
 #include "bmp_builder.h"
 #include "bmpsuite.h"
+#include "little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,7 @@ QByteArray MakeBmp(int width, int height, int bitCount, const std::vector<std::u
                 case 1: row[x / 8] = static_cast<BYTE>(row[x / 8] | (v & 1) << (7 - x % 8)); break;
                 case 4: row[x / 2] = static_cast<BYTE>(row[x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
                 case 8: row[x] = static_cast<BYTE>(v); break;
-                case 24:
-                    row[3 * x] = static_cast<BYTE>(v & 0xFF);
-                    row[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-                    row[3 * x + 2] = static_cast<BYTE>((v >> 16) & 0xFF);
-                    break;
+                case 24: platform::le::Store24(row + 3 * x, v); break;
             }
         }
     }
