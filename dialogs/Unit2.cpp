@@ -2,6 +2,7 @@
 
 #include "exception_box.h"
 #include "CSpinEdit.h"
+#include "FormFont.h"
 #include "message_box.h"
 #include "modal_loops.h"
 #include "ui_Unit2.h"
@@ -30,8 +31,6 @@ const QString TForm2::kLoadFailed = QStringLiteral("画像の読込に失敗し�
 const QString TForm2::kLoadCaption = QStringLiteral("画像の読込");
 
 namespace {
-
-constexpr int kFontPixels = 12;
 
 // One entry for BMP files. Linux names are case-sensitive, so both spellings
 // of the extension are listed.
@@ -124,9 +123,7 @@ void TForm2::BuildControls() {
     // format only knows points.
     SubstituteOnce(font().family(), kProportionalGothics);
     SubstituteOnce(edtFileName->font().family(), kFixedGothics);
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(kFontPixels);
-    setFont(dialogFont);
+    SetFormFont(*this);
     // Labels size themselves to their text, as the form library's do: the
     // layout's widths were measured with the Windows face, and a wider
     // stand-in would cut off their last character.
