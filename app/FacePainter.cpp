@@ -85,7 +85,7 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
         painter.setBrush(ColorFromTable(f.secondColor));
         const QRect disc = EllipseRect(f.centreDisc);
         painter.drawEllipse(disc);
-        box |= painter.DeviceBox(disc.adjusted(-2, -2, 2, 2));
+        box |= painter.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
     }
     return box & image.rect();
 }

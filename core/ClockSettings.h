@@ -61,7 +61,7 @@ struct SettingRow {
 
 inline constexpr std::string_view kIniSection = "VELMORIN";
 
-inline constexpr std::array<SettingRow, 17> kSettingRows{{
+inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {.key = "FILENAME", .field = &ClockSettings::FileName, .byDefault = std::string_view("DEFAULT.BMP")},
     {.key = "TRNS", .field = &ClockSettings::TRNS, .byDefault = true},
     {.key = "P0X", .field = &ClockSettings::P0X, .byDefault = 0},
@@ -79,7 +79,18 @@ inline constexpr std::array<SettingRow, 17> kSettingRows{{
     {.key = "FORM_TOP", .field = &WindowSettings::Top, .byDefault = 0},
     {.key = "MOVE", .field = &WindowSettings::CanMove, .byDefault = true},
     {.key = "PLACE", .field = &WindowSettings::Place, .byDefault = int{kPlaceBottom}},
-}};
+});
+
+// The first-start value of a number or switch field, from its row; a field
+// without a row does not compile.
+template <class Value, class Record>
+consteval Value DefaultOf(Value Record::*field) {
+    for (const SettingRow& row : kSettingRows) {
+        const auto* member = std::get_if<Value Record::*>(&row.field);
+        if (member && *member == field) return std::get<Value>(row.byDefault);
+    }
+    throw "a field without a row in kSettingRows";
+}
 
 struct ColorEntry {
     std::string_view name;  // UTF-8
@@ -115,11 +126,11 @@ inline constexpr std::array<ColorEntry, 18> ColorTable{{
 // extension, and a leading dot (a hidden file) is not one.
 std::string IniPathForExecutable(std::string exePath);
 
-// Reads the seventeen keys in their order; a missing file or key gives the
-// defaults, and no value is validated or clamped.
+// Reads the keys of kSettingRows in their order; a missing file or key gives
+// the defaults, and no value is validated or clamped.
 void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettings& window);
 
-// Writes the seventeen keys in their order, then replaces the file once.
+// Writes the keys of kSettingRows in their order, then replaces the file once.
 // Raises platform::EIniFileException ("<path> に書き込めません") when the file
 // cannot be written; the old file then stays as it was. A text that cannot
 // stand in a line (a line break or NUL in a file name) is not written: its

@@ -50,7 +50,7 @@ FaceRect EllipseRectOf(const FaceBox& box) {
 }
 
 FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth) {
-    const long long reach = std::max(penWidth, 0) / 2 + 2;
+    const long long reach = std::max(penWidth, 0) / 2 + kPenSlack;
     return RectBetween(static_cast<long long>(std::min(a.x, b.x)) - reach,
                        static_cast<long long>(std::min(a.y, b.y)) - reach,
                        static_cast<long long>(std::max(a.x, b.x)) + reach + 1,
@@ -95,9 +95,9 @@ FaceLayout ComputeFaceLayout(const ClockSettings& s, int clientWidth, int client
     f.secondEnd = FaceEndPoint(f.secondAngle, f.radius, s.S_LENGTH, f.centre);
     f.centreDisc = BoxAround(f.centre, kCentreDiscRadius);
 
-    f.markColor = FaceColor(s.MK_COLOR, kFallbackMarkRow);
-    f.hourColor = FaceColor(s.H_COLOR, kFallbackHandRow);
-    f.minuteColor = FaceColor(s.M_COLOR, kFallbackHandRow);
-    f.secondColor = FaceColor(s.S_COLOR, kFallbackSecondRow);
+    f.markColor = FaceColor(s.MK_COLOR, DefaultOf(&ClockSettings::MK_COLOR));
+    f.hourColor = FaceColor(s.H_COLOR, DefaultOf(&ClockSettings::H_COLOR));
+    f.minuteColor = FaceColor(s.M_COLOR, DefaultOf(&ClockSettings::M_COLOR));
+    f.secondColor = FaceColor(s.S_COLOR, DefaultOf(&ClockSettings::S_COLOR));
     return f;
 }

@@ -30,10 +30,10 @@ inline constexpr int kMinutePenWidth = 4;
 inline constexpr int kSecondPenWidth = 2;
 inline constexpr int kCentreDiscRadius = 6;
 
-// Colour rows used when a stored colour index is outside the table.
-inline constexpr int kFallbackHandRow = 1;     // hour and minute hands
-inline constexpr int kFallbackSecondRow = 13;  // second hand and centre disc
-inline constexpr int kFallbackMarkRow = 16;    // hour marks
+// How far the pixels of a stroke can fall outside its shape, for how the
+// rasterizer rounds: beyond a line's half pen width, and beyond the centre
+// disc's rectangle.
+inline constexpr int kPenSlack = 2;
 
 struct FaceBox {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
@@ -81,8 +81,7 @@ inline constexpr int kFarCoordinate = 1 << 28;
 FaceRect EllipseRectOf(const FaceBox& box);
 
 // A rectangle that holds every pixel of a line of this pen width with round
-// ends: within width / 2 of its segment, and two pixels more on each side for
-// how the rasterizer rounds.
+// ends: within width / 2 of its segment, and kPenSlack more on each side.
 FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth);
 
 FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int clientHeight,
@@ -93,4 +92,5 @@ FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int
 FacePoint FaceEndPoint(double angle, int radius, int lengthPercent, FacePoint centre);
 
 // The colour of a table row, or of fallbackRow when the index is not a row.
+// The face falls back to each colour setting's first-start row.
 std::uint32_t FaceColor(int index, int fallbackRow);

@@ -2,6 +2,7 @@
 
 #include "exception_box.h"
 #include "CSpinEdit.h"
+#include "FormFont.h"
 #include "message_box.h"
 #include "modal_loops.h"
 #include "ui_Unit2.h"
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <type_traits>
+#include <variant>
 
 TForm2* Form2 = nullptr;
 
@@ -31,7 +35,89 @@ const QString TForm2::kLoadCaption = QStringLiteral("画像の読込");
 
 namespace {
 
-constexpr int kFontPixels = 12;
+// A control of the layout and the field of the settings record it edits.
+// Only these pairs exist: a file name in a line, a switch in a check box, a
+// number in a spin edit and a colour row in a list.
+template <class Control, class Value>
+struct Bound {
+    Control* Ui::TForm2::*control;
+    Value ClockSettings::*field;
+};
+
+struct SettingControl {
+    template <class Layout, class Control, class Value>
+    constexpr SettingControl(Control* Layout::*control, Value ClockSettings::*field)
+        : bound(Bound<Control, Value>{control, field}) {}
+
+    std::variant<Bound<QLineEdit, std::string>, Bound<QCheckBox, bool>, Bound<TCSpinEdit, int>,
+                 Bound<QComboBox, int>>
+        bound;
+};
+
+// One row per setting the dialog edits, in the order FormShow fills them in;
+// the file's rows are kSettingRows. Value ranges are the layout's.
+constexpr SettingControl kSettingControls[] = {
+    {&Ui::TForm2::edtFileName, &ClockSettings::FileName},
+    {&Ui::TForm2::chktrns, &ClockSettings::TRNS},
+    {&Ui::TForm2::csp_p0x, &ClockSettings::P0X},
+    {&Ui::TForm2::csp_p0y, &ClockSettings::P0Y},
+    {&Ui::TForm2::cbo_ndl_h_c, &ClockSettings::H_COLOR},
+    {&Ui::TForm2::csp_ndl_h_l, &ClockSettings::H_LENGTH},
+    {&Ui::TForm2::cbo_ndl_m_c, &ClockSettings::M_COLOR},
+    {&Ui::TForm2::csp_ndl_m_l, &ClockSettings::M_LENGTH},
+    {&Ui::TForm2::cbo_ndl_s_c, &ClockSettings::S_COLOR},
+    {&Ui::TForm2::csp_ndl_s_l, &ClockSettings::S_LENGTH},
+    {&Ui::TForm2::cbo_mk_c, &ClockSettings::MK_COLOR},
+    {&Ui::TForm2::csp_mk_l, &ClockSettings::MK_LENGTH},
+    {&Ui::TForm2::csp_mk_sz, &ClockSettings::MK_SIZE},
+};
+
+// Each setting of the record has one control: a new setting is a row in
+// kSettingRows and a row here.
+template <class Value>
+constexpr bool HasOneControl(Value ClockSettings::*field) {
+    int controls = 0;
+    for (const SettingControl& row : kSettingControls)
+        std::visit(
+            [&](const auto& bound) {
+                if constexpr (std::is_same_v<decltype(bound.field), Value ClockSettings::*>)
+                    controls += bound.field == field;
+            },
+            row.bound);
+    return controls == 1;
+}
+// The window's own settings are set by the menu and by dragging.
+template <class Value>
+constexpr bool HasOneControl(Value WindowSettings::*) {
+    return true;
+}
+static_assert(std::ranges::all_of(kSettingRows,
+                                  [](const SettingRow& row) {
+                                      return std::visit([](auto field) { return HasOneControl(field); }, row.field);
+                                  }),
+              "each setting of ClockSettings needs one row in kSettingControls");
+
+// How each kind of control shows its field.
+void Show(QLineEdit* line, const std::string& text) { line->setText(QString::fromStdString(text)); }
+void Show(QCheckBox* box, bool checked) { box->setChecked(checked); }
+void Show(TCSpinEdit* spin, int value) { spin->SetValue(value); }
+// Filled at every showing; an index outside the list leaves no item selected.
+void Show(QComboBox* colours, int row) {
+    TForm2::FillColorList(colours);
+    colours->setCurrentIndex(row);
+}
+
+// What each kind of control gives back for its field, which held `shown` when
+// the dialog showed it and holds `now`. A name that is not UTF-8 cannot
+// round-trip through a line's text: while the line shows it unedited, the
+// field's bytes stand.
+std::string ValueIn(const QLineEdit* line, const std::string& shown, const std::string& now) {
+    const QString text = line->text();
+    return text == QString::fromStdString(shown) ? now : text.toStdString();
+}
+bool ValueIn(const QCheckBox* box, bool, bool) { return box->isChecked(); }
+int ValueIn(const TCSpinEdit* spin, int, int) { return spin->Value(); }
+int ValueIn(const QComboBox* colours, int, int) { return colours->currentIndex(); }
 
 // One entry for BMP files. Linux names are case-sensitive, so both spellings
 // of the extension are listed.
@@ -124,9 +210,7 @@ void TForm2::BuildControls() {
     // format only knows points.
     SubstituteOnce(font().family(), kProportionalGothics);
     SubstituteOnce(edtFileName->font().family(), kFixedGothics);
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(kFontPixels);
-    setFont(dialogFont);
+    SetFormFont(*this);
     // Labels size themselves to their text, as the form library's do: the
     // layout's widths were measured with the Windows face, and a wider
     // stand-in would cut off their last character.
@@ -190,47 +274,21 @@ void TForm2::FillColorList(QComboBox* list) {
 }
 
 void TForm2::FormShow() {
-    shownFileName_ = QString::fromStdString(FileName);
-    edtFileName->setText(shownFileName_);
-    chktrns->setChecked(TRNS);
-    csp_p0x->SetValue(P0X);
-    csp_p0y->SetValue(P0Y);
-    // An index outside the list leaves no item selected.
-    FillColorList(cbo_ndl_h_c);
-    cbo_ndl_h_c->setCurrentIndex(H_COLOR);
-    csp_ndl_h_l->SetValue(H_LENGTH);
-    FillColorList(cbo_ndl_m_c);
-    cbo_ndl_m_c->setCurrentIndex(M_COLOR);
-    csp_ndl_m_l->SetValue(M_LENGTH);
-    FillColorList(cbo_ndl_s_c);
-    cbo_ndl_s_c->setCurrentIndex(S_COLOR);
-    csp_ndl_s_l->SetValue(S_LENGTH);
-    FillColorList(cbo_mk_c);
-    cbo_mk_c->setCurrentIndex(MK_COLOR);
-    csp_mk_l->SetValue(MK_LENGTH);
-    csp_mk_sz->SetValue(MK_SIZE);
+    shown_ = static_cast<const ClockSettings&>(*this);
+    for (const SettingControl& row : kSettingControls)
+        std::visit([this](const auto& bound) { Show((*ui_).*bound.control, this->*bound.field); }, row.bound);
     cmd_ok2->setEnabled(!StartupMode);
 }
 
-std::string TForm2::FileNameInField() const {
-    const QString text = edtFileName->text();
-    return text == shownFileName_ ? FileName : text.toStdString();
-}
+std::string TForm2::FileNameInField() const { return ValueIn(edtFileName, shown_.FileName, FileName); }
 
 void TForm2::ReadControls() {
-    FileName = FileNameInField();
-    TRNS = chktrns->isChecked();
-    P0X = csp_p0x->Value();
-    P0Y = csp_p0y->Value();
-    H_COLOR = cbo_ndl_h_c->currentIndex();
-    H_LENGTH = csp_ndl_h_l->Value();
-    M_COLOR = cbo_ndl_m_c->currentIndex();
-    M_LENGTH = csp_ndl_m_l->Value();
-    S_COLOR = cbo_ndl_s_c->currentIndex();
-    S_LENGTH = csp_ndl_s_l->Value();
-    MK_COLOR = cbo_mk_c->currentIndex();
-    MK_LENGTH = csp_mk_l->Value();
-    MK_SIZE = csp_mk_sz->Value();
+    for (const SettingControl& row : kSettingControls)
+        std::visit(
+            [this](const auto& bound) {
+                this->*bound.field = ValueIn((*ui_).*bound.control, shown_.*bound.field, this->*bound.field);
+            },
+            row.bound);
 }
 
 std::string TForm2::PictureFileInField() const {

@@ -36,7 +36,8 @@ public:
     void setVisible(bool visible) override;
 
     // Controls of the layout (dialogs/Unit2.ui), owned by the dialog; null
-    // until BuildControls.
+    // until BuildControls. FormShow fills the settings' controls and OK and
+    // Apply read them through kSettingControls, a row per setting (Unit2.cpp).
     QLineEdit* edtFileName = nullptr;
     TCSpinEdit* csp_p0x = nullptr;
     TCSpinEdit* csp_p0y = nullptr;
@@ -73,7 +74,7 @@ public:
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int result) { modalResult_ = result; }
 
-    void FillColorList(QComboBox* list);
+    static void FillColorList(QComboBox* list);
     void FormShow();
     void cmd_okClick();
     void cmd_ok2Click();
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<Ui::TForm2> ui_;
     bool built_ = false;
     int modalResult_ = mrNone;
-    QString shownFileName_;  // what FormShow put in the field
+    ClockSettings shown_;  // what FormShow put in the controls
 };
 
 extern TForm2* Form2;

@@ -1,5 +1,6 @@
 #include "Unit3.h"
 
+#include "FormFont.h"
 #include "ui_Unit3.h"
 #include "Verinfo.h"
 
@@ -12,7 +13,6 @@ TForm3* Form3 = nullptr;
 namespace {
 
 // The layout is designed in pixels; a .ui file can only give fonts in points.
-constexpr int kFormFontPixels = 12;
 constexpr int kTitleFontPixels = 21;
 constexpr int kIconSizes[] = {32, 64, 128};
 
@@ -52,9 +52,7 @@ TForm3::TForm3(QWidget* owner)
     BitBtn1 = layout.BitBtn1;
     lblTitle = layout.lblTitle;
 
-    QFont formFont = font();
-    formFont.setPixelSize(kFormFontPixels);
-    setFont(formFont);
+    SetFormFont(*this);
     QFont titleFont = lblTitle->font();
     titleFont.setPixelSize(kTitleFontPixels);
     lblTitle->setFont(titleFont);

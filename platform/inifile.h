@@ -2,12 +2,13 @@
 //
 // Creating one does not touch the file; the file is read at the first call.
 // Writes are kept in memory and reach the disk in one atomic replacement in
-// UpdateFile, so seventeen keys cost one file, not seventeen. The write error
-// still comes where a write cannot succeed: the first Write* checks that the
-// file can be replaced and raises EIniFileException ("<path> に書き込めません")
-// at that key, so the caller's later keys are not written; UpdateFile raises
-// the same when the replacement itself fails. Either way the old file stays
-// whole. The destructor neither writes nor throws.
+// UpdateFile, so a save of every setting costs one file, not one per key.
+// The write error still comes where a write cannot succeed: the first Write*
+// checks that the file can be replaced and raises EIniFileException
+// ("<path> に書き込めません") at that key, so the caller's later keys are not
+// written; UpdateFile raises the same when the replacement itself fails.
+// Either way the old file stays whole. The destructor neither writes nor
+// throws.
 //
 // Value rules:
 //   - ReadInteger: decimal with an optional sign, or, for a value longer than

@@ -381,7 +381,7 @@ TEST_F(IniTest, ManyWritesCostOneReplacement) {
     int saves = 0;
     platform::SetSaveHook([&](SaveStep step, const std::string&) { saves += step == SaveStep::BeforeRename; });
     TIniFile ini(ini_);
-    for (int i = 0; i < 17; ++i) ini.WriteInteger("S", "K" + std::to_string(i), i);
+    for (int i = 0; i < 100; ++i) ini.WriteInteger("S", "K" + std::to_string(i), i);
     EXPECT_EQ(saves, 0) << "a write reached the disk before UpdateFile";
     ini.UpdateFile();
     EXPECT_EQ(saves, 1);

@@ -1,12 +1,14 @@
-// The clock's settings: colour table, defaults, the seventeen keys of the INI
-// file as the clock reads and writes them, and the INI file's path.
+// The clock's settings: colour table, defaults, the keys of the INI file as
+// the clock reads and writes them, and the INI file's path.
 #include "ClockSettings.h"
 #include "inifile.h"
+#include "profile.h"
 
 #include "bmp_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +87,20 @@ TEST(ClockSettingsDefaults, AreThoseOfAFirstStart) {
     EXPECT_EQ(kPlaceBottom, 2);
 }
 
+// The face falls back to these when a stored colour is outside the table.
+TEST(ClockSettingsDefaults, DefaultOfAFieldIsItsFirstStartValue) {
+    const ClockSettings s = ClockSettings::Defaults();
+    const WindowSettings w = WindowSettings::Defaults();
+    static_assert(DefaultOf(&ClockSettings::S_COLOR) == 13);
+    EXPECT_EQ(DefaultOf(&ClockSettings::H_COLOR), s.H_COLOR);
+    EXPECT_EQ(DefaultOf(&ClockSettings::M_COLOR), s.M_COLOR);
+    EXPECT_EQ(DefaultOf(&ClockSettings::S_COLOR), s.S_COLOR);
+    EXPECT_EQ(DefaultOf(&ClockSettings::MK_COLOR), s.MK_COLOR);
+    EXPECT_EQ(DefaultOf(&ClockSettings::TRNS), s.TRNS);
+    EXPECT_EQ(DefaultOf(&WindowSettings::Place), w.Place);
+    EXPECT_EQ(DefaultOf(&WindowSettings::CanMove), w.CanMove);
+}
+
 TEST(ClockSettingsDefaults, ValueInitialisedHoldsNothing) {
     const ClockSettings z{};
     EXPECT_EQ(z.FileName, "");
@@ -122,6 +138,8 @@ protected:
         WriteSettings(ini, settings_, window_);
     }
 
+    void TearDown() override { platform::SetSaveHook(nullptr); }
+
     bmptest::TempDir dir_;
     std::string ini_ = dir_.Path("velmorin.INI");
     ClockSettings settings_;
@@ -155,6 +173,20 @@ TEST_F(SettingsFile, FirstStartReadsDefaultsAndWritesTheCompleteFile) {
     EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the file";
     Save();
     EXPECT_EQ(FileBytes(ini_), kDefaultFile);
+}
+
+// Written key by key, the file is still replaced only once, with every key.
+TEST_F(SettingsFile, SavingReplacesTheFileOnceWithALinePerKey) {
+    int replacements = 0;
+    platform::SetSaveHook([&](platform::SaveStep step, const std::string&) {
+        replacements += step == platform::SaveStep::BeforeRename;
+    });
+    Save();
+    EXPECT_EQ(replacements, 1);
+    const std::string file = FileBytes(ini_);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), std::ssize(kSettingRows) + 1) << file;
+    for (const SettingRow& row : kSettingRows)
+        EXPECT_NE(file.find("\n" + std::string(row.key) + "="), std::string::npos) << row.key << " missing:\n" << file;
 }
 
 TEST_F(SettingsFile, EverySettingRoundTrips) {

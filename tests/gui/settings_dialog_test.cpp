@@ -42,6 +42,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -592,6 +593,51 @@ TEST_F(SettingsDialogTest, DialogOpensAtTheClockWindowsTopLeftShowingItsSettings
     });
     OpenFromMenu();
     EXPECT_EQ(script->Shown(), 1);
+}
+
+// A field changed behind the dialog's back after its showing.
+void ChangeBehind(ClockSettings& s, int ClockSettings::*field) { ++(s.*field); }
+void ChangeBehind(ClockSettings& s, bool ClockSettings::*field) { s.*field = !(s.*field); }
+// An unedited line gives back the field's own bytes, so a name cannot show
+// whether it was read; the file name's tests above cover it.
+void ChangeBehind(ClockSettings&, std::string ClockSettings::*) {}
+template <class Value>
+void ChangeBehind(ClockSettings&, Value WindowSettings::*) {}  // not the dialog's
+
+template <class Value>
+bool Differ(const ClockSettings& a, const ClockSettings& b, Value ClockSettings::*field) {
+    return a.*field != b.*field;
+}
+template <class Value>
+bool Differ(const ClockSettings&, const ClockSettings&, Value WindowSettings::*) {
+    return false;
+}
+
+// The keys of the settings in which two records differ.
+std::string KeysThatDiffer(const ClockSettings& a, const ClockSettings& b) {
+    std::string keys;
+    for (const SettingRow& row : kSettingRows)
+        if (std::visit([&](auto field) { return Differ(a, b, field); }, row.field)) keys += std::string(row.key) + " ";
+    return keys;
+}
+
+// FormShow puts every setting of the file's table in a control and OK reads
+// each one back: a setting the dialog does not edit keeps the changed value.
+TEST_F(SettingsDialogTest, OkTakesEverySettingBackFromTheControlThatShowsIt) {
+    Start(Dial("DEFAULT.BMP"));  // the defaults lie within every control's range
+    const ClockSettings shown = Live();
+    ClockSettings changed = shown;
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { ChangeBehind(changed, field); }, row.field);
+    ASSERT_NE(KeysThatDiffer(changed, shown), "");
+    script->Then([&](TForm2& d) {
+        static_cast<ClockSettings&>(d) = changed;
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(dialog->ModalResult(), TForm2::mrOk);
+    EXPECT_EQ(KeysThatDiffer(Live(), shown), "") << "not read back from their controls";
+    EXPECT_TRUE(boxes.empty());
 }
 
 enum class CancelBy { Button, Esc, CloseBox };
