@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ApplicationIcon());
     try {
         auto clock = std::make_unique<TForm1>(nullptr, TForm1::TimeSource{}, command.configFile);
-        auto settings = std::make_unique<TForm2>();  // Form2, hidden until asked for
+        auto settings = std::make_unique<TForm2>();  // hidden until asked for
+        Form2 = settings.get();
         clock->SetSettingsDialog(*settings);
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         CloseOnTerminationSignals(*clock);

@@ -108,7 +108,7 @@ void Show(QComboBox* colours, int row) {
 }
 
 // What each kind of control gives back for its field, which held `shown` when
-// the dialog showed it and holds `now`. A name that is not UTF-8 cannot
+// the dialog showed it or last read it and holds `now`. A name that is not UTF-8 cannot
 // round-trip through a line's text: while the line shows it unedited, the
 // field's bytes stand.
 std::string ValueIn(const QLineEdit* line, const std::string& shown, const std::string& now) {
@@ -172,9 +172,7 @@ bool NamesExistingFile(const std::string& name) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(), ui_(std::make_unique<Ui::TForm2>()) {
-    Form2 = this;
-}
+TForm2::TForm2(QWidget* owner) : QDialog(owner), ClockSettings(), ui_(std::make_unique<Ui::TForm2>()) {}
 
 void TForm2::setVisible(bool visible) {
     if (visible) BuildControls();
@@ -289,6 +287,9 @@ void TForm2::ReadControls() {
                 this->*bound.field = ValueIn((*ui_).*bound.control, shown_.*bound.field, this->*bound.field);
             },
             row.bound);
+    // The controls and the record agree again: a name typed after Apply is
+    // compared with what Apply took, not with what the dialog opened with.
+    shown_ = static_cast<const ClockSettings&>(*this);
 }
 
 std::string TForm2::PictureFileInField() const {

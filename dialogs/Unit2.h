@@ -106,7 +106,9 @@ private:
     std::unique_ptr<Ui::TForm2> ui_;
     bool built_ = false;
     int modalResult_ = mrNone;
-    ClockSettings shown_;  // what FormShow put in the controls
+    ClockSettings shown_;  // what the controls showed when FormShow filled them or OK or Apply read them
 };
 
+// The program's one settings dialog, set by main(); the clock window is
+// given it by reference.
 extern TForm2* Form2;

@@ -252,7 +252,6 @@ TEST_F(SettingsDialogTest, WindowIsAFixedToolWindowCalledSettings) {
     EXPECT_EQ(dialog->windowType(), Qt::Tool);
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog->isVisible()) << "hidden until asked for";
-    EXPECT_EQ(Form2, dialog.get());
 }
 
 TEST_F(SettingsDialogTest, ControlsStandWhereTheLayoutPutsThem) {
@@ -382,7 +381,7 @@ TEST_F(SettingsDialogTest, JapaneseCaptionsRenderWithAJapaneseGothicFace) {
 // The dialog exists from start-up, but its controls come with its first showing.
 TEST(SettingsDialogLifecycle, ControlsAreBuiltAtTheFirstShowing) {
     TForm2 settings;
-    EXPECT_EQ(Form2, &settings);
+    EXPECT_EQ(Form2, nullptr) << "the program names its one dialog itself";
     EXPECT_FALSE(settings.ControlsBuilt());
     EXPECT_EQ(settings.edtFileName, nullptr);
     EXPECT_TRUE(settings.findChildren<QWidget*>().isEmpty());
@@ -848,6 +847,21 @@ TEST_F(SettingsDialogTest, ApplyTakesEffectAtOnceAndCancelDoesNotUndoIt) {
     EXPECT_EQ(Live().H_LENGTH, 80);
     EXPECT_EQ(clock->size(), QSize(220, 220));
     EXPECT_NE(clock->BmpHandle, nullptr);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsDialogTest, ANameTypedBackAfterApplyIsTheNameOkTakes) {
+    Start(Dial("DEFAULT.BMP"));
+    const std::string first = Live().FileName;
+    script->Then([&](TForm2& d) {
+        TypeInto(d.edtFileName, Dial("square-holes.bmp"));
+        Click(d.cmd_ok2);
+        TypeInto(d.edtFileName, QString::fromStdString(first));
+        Click(d.cmd_ok);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(Live().FileName, first);
+    EXPECT_EQ(clock->size(), QSize(200, 200)) << "the first dial is loaded again";
     EXPECT_TRUE(boxes.empty());
 }
 
