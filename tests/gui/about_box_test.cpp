@@ -77,7 +77,7 @@ protected:
         EXPECT_TRUE(clock_->findChildren<TForm3*>().isEmpty()) << "the box was not freed";
         clock_.reset();
     }
-    QTemporaryDir settingsFolder_;  // declared first: it outlives the clock
+    QTemporaryDir settingsFolder_;  // before the clock, so it outlives it
     std::unique_ptr<TForm1> clock_;
 };
 

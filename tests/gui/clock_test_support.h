@@ -63,7 +63,7 @@ protected:
     void Build(TForm1::TimeSource clock);
     void Destroy() { form_.reset(); }
 
-    bmptest::TempDir settingsFolder_;  // declared first: it outlives the window
+    bmptest::TempDir settingsFolder_;  // before the window, so it outlives it
     std::unique_ptr<TForm1> form_;
     FaceTime time_{10, 8, 30};
     long objectsAtStart_ = 0;

@@ -183,7 +183,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir settingsFolder;  // declared first: it outlives the clock
+    QTemporaryDir settingsFolder;  // before the clock, so it outlives it
     std::unique_ptr<TForm1> clock;
     std::unique_ptr<TForm2> dialog;
     std::unique_ptr<DialogScript> script;
