@@ -884,7 +884,7 @@ TEST(VerInfo, ReadsTheStampedProgram) {
     info.ReadFrom(kStampedProgram);
     EXPECT_FALSE(info.Failed);
     EXPECT_EQ(info.FileName, kStampedProgram);
-    EXPECT_EQ(info.FileVersion, "0.5.0.0");
+    EXPECT_EQ(info.FileVersion, VELMORIN_PROJECT_VERSION);
     EXPECT_EQ(info.ProductName, "VELMORIN");
     EXPECT_EQ(info.ProductVersion, "1.0.0.0");
     EXPECT_EQ(info.LegalCopyright, "\xC2\xA9 The Velmorin developers");
@@ -987,7 +987,7 @@ TEST(VerInfo, AFailedSecondReadLeavesNothingOfTheFirst) {
     VerInfo info;
     info.ReadFrom(kStampedProgram);
     ASSERT_FALSE(info.Failed);
-    ASSERT_EQ(info.FileVersion, "0.5.0.0");
+    ASSERT_EQ(info.FileVersion, VELMORIN_PROJECT_VERSION);
     info.ReadFrom(dir.Path("missing"));
     EXPECT_TRUE(info.Failed);
     EXPECT_EQ(info.FileName, "");
@@ -1043,8 +1043,7 @@ TEST(VerInfo, TablePrefixIsUpperCaseHex) {
 // ============================================================================
 
 std::string VersionDescriptionText() {
-    const fs::path file = fs::path(VELMORIN_TEST_DATA).parent_path().parent_path() / "resources" / "version.txt";
-    std::ifstream in(file);
+    std::ifstream in(VELMORIN_VERSION_DESCRIPTION);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -1052,7 +1051,8 @@ std::string VersionDescriptionText() {
 
 TEST(Generator, TheStampedProgramCarriesTheDescribedBlock) {
     std::string error;
-    const auto description = verblock::ParseVersionDescription(VersionDescriptionText(), {{"FileVersion", "0.5.0.0"}}, error);
+    const auto description = verblock::ParseVersionDescription(VersionDescriptionText(),
+                                                              {{"FileVersion", VELMORIN_PROJECT_VERSION}}, error);
     ASSERT_TRUE(description) << error;
     const Bytes program = ReadWholeFile(kStampedProgram);
     const auto block = platform::VersionBlockInImage(program);

@@ -5,16 +5,16 @@
 # velmorin-make-icon comes from tools/, which is configured first.
 foreach(variant stamped unstamped)
   set(name test_about_box_${variant})
-  add_executable(${name} about_box_test.cpp)
-  target_link_libraries(${name} PRIVATE GTest::gtest velmorin_app velmorin_version Qt6::Test)
+  velmorin_gui_test(${name} about_box_test.cpp)
+  target_link_libraries(${name} PRIVATE velmorin_app velmorin_version Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     VELMORIN_ICON_DIR="${PROJECT_SOURCE_DIR}/resources/icon"
     VELMORIN_MAKE_ICON="$<TARGET_FILE:velmorin-make-icon>"
-    VELMORIN_EXECUTABLE="$<TARGET_FILE:velmorin>")
+    VELMORIN_EXECUTABLE="$<TARGET_FILE:velmorin>"
+    VELMORIN_PROJECT_VERSION="${PROJECT_VERSION}")
   add_dependencies(${name} velmorin-make-icon velmorin)
-  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
-    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
+# The stamped program's block carries the project's version, as the clock's does.
 velmorin_embed_version_block(test_about_box_stamped)
-target_compile_definitions(test_about_box_stamped PRIVATE VELMORIN_EXPECTED_VERSION="0.5.0.0")
+target_compile_definitions(test_about_box_stamped PRIVATE VELMORIN_EXPECTED_VERSION="${PROJECT_VERSION}")
 target_compile_definitions(test_about_box_unstamped PRIVATE VELMORIN_EXPECTED_VERSION="")

@@ -64,10 +64,13 @@ Seen OpenAbout(TForm1& clock, const CloseAction& close = PressOk) {
 }
 
 // A clock window that is never shown: the box needs only its place and size.
+// Its settings file is the test's own, so tests can run side by side.
 class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock_ = std::make_unique<TForm1>();
+        ASSERT_TRUE(settingsFolder_.isValid());
+        clock_ = std::make_unique<TForm1>(nullptr, TForm1::TimeSource{},
+                                          settingsFolder_.filePath(QStringLiteral("velmorin.INI")).toStdString());
         clock_->setGeometry(300, 200, 255, 227);
     }
     void TearDown() override {
@@ -75,6 +78,7 @@ protected:
         EXPECT_TRUE(clock_->findChildren<TForm3*>().isEmpty()) << "the box was not freed";
         clock_.reset();
     }
+    QTemporaryDir settingsFolder_;  // before the clock, so it outlives it
     std::unique_ptr<TForm1> clock_;
 };
 
@@ -219,11 +223,11 @@ TEST(AboutBoxLayout, ControlsLookAsDesigned) {
     EXPECT_EQ(box.font().pixelSize(), 12);
 }
 
-TEST(AboutBoxVersion, TheProgramCarriesFileVersion050) {
+TEST(AboutBoxVersion, TheProgramCarriesTheProjectVersionAsFileVersion) {
     VerInfo info;
     info.ReadFrom(VELMORIN_EXECUTABLE);
     EXPECT_FALSE(info.Failed);
-    EXPECT_EQ(info.FileVersion, "0.5.0.0");
+    EXPECT_EQ(info.FileVersion, VELMORIN_PROJECT_VERSION);
     EXPECT_EQ(info.ProductName, "VELMORIN");
     EXPECT_EQ(info.ProductVersion, "1.0.0.0");
 }

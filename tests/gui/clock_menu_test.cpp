@@ -179,8 +179,6 @@ TEST_F(ClockTest, ExitClosesAndWritesTheChoices) {
 // The file holds what the user last chose while the clock runs: a process that
 // ends without destroying its window (a broken X connection, SIGKILL) loses nothing.
 
-int StoredInteger(const char* key) { return platform::TIniFile(IniPath()).ReadInteger("VELMORIN", key, -1); }
-
 struct MenuChoiceCase {
     const char* name;
     QAction* TForm1::*item;
@@ -219,7 +217,7 @@ TEST_F(ClockTest, AMoveByTheWindowManagerReachesTheFileOnceTheClockRests) {
     Boxes boxes;
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "FORM_LEFT=100\nFORM_TOP=100\n"));
     for (int step = 1; step <= 5; ++step) f.move(100 + 10 * step, 100 + 5 * step);
-    EXPECT_TRUE(QTest::qWaitFor([] { return StoredInteger("FORM_LEFT") == 150; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return StoredInteger("FORM_LEFT") == 150; }, 10000))
         << "velmorin.INI after the moves:\n" << ReadIni();
     EXPECT_EQ(StoredInteger("FORM_TOP"), 125);
 }

@@ -2,37 +2,16 @@
 
 #include "bmpsuite.h"
 #include "exception_box.h"
+#include "inifile.h"
 #include "message_box.h"
 
 #include <QCoreApplication>
 #include <QWindow>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace clocktest {
-
-std::string IniPath() {
-    return IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString());
-}
-
-void WriteIni(const std::string& text) {
-    std::ofstream out(IniPath(), std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string ReadIni() {
-    std::ifstream in(IniPath(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void RemoveIni() {
-    std::error_code ignored;
-    std::filesystem::remove_all(IniPath(), ignored);
-}
 
 std::string IniFor(const std::string& picture, const std::string& moreLines) {
     return "[VELMORIN]\nFILENAME=" + picture + "\n" + moreLines;
@@ -62,21 +41,37 @@ void WaitUntilExposed(QWidget& window) {
     QCoreApplication::processEvents();
 }
 
-void ClockTest::SetUp() {
-    RemoveIni();
-    objectsAtStart_ = GdiObjectCount();
-}
+void ClockTest::SetUp() { objectsAtStart_ = GdiObjectCount(); }
 
 void ClockTest::TearDown() {
     form_.reset();
     EXPECT_EQ(GdiObjectCount(), objectsAtStart_) << "the clock window left platform objects alive";
-    RemoveIni();
+}
+
+void ClockTest::WriteIni(const std::string& text) const {
+    std::ofstream out(IniPath(), std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string ClockTest::ReadIni() const {
+    std::ifstream in(IniPath(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int ClockTest::StoredInteger(const char* key) const {
+    return platform::TIniFile(IniPath()).ReadInteger("VELMORIN", key, -1);
+}
+
+void ClockTest::Build(TForm1::TimeSource clock) {
+    form_ = std::make_unique<TForm1>(nullptr, std::move(clock), IniPath());
 }
 
 TForm1& ClockTest::Start(const std::string& ini, FaceTime time) {
     time_ = time;
     WriteIni(ini);
-    form_ = std::make_unique<TForm1>(nullptr, [this] { return time_; });
+    Build([this] { return time_; });
     form_->show();
     WaitUntilExposed(*form_);
     return *form_;

@@ -1,14 +1,7 @@
 # The clock window in-process on the offscreen platform: the picture's
 # lifecycle, the painted face, the INI file at start and exit, and the menu.
-# Every test reads and writes the INI file beside this executable, so they
-# take turns.
-add_executable(test_clock_window
-  clock_window_test.cpp clock_menu_test.cpp clock_test_support.h clock_test_support.cpp)
-target_link_libraries(test_clock_window PRIVATE GTest::gtest velmorin_app Qt6::Test velmorin_test_bmp velmorin_test_bmpsuite)
-target_compile_definitions(test_clock_window PRIVATE
-  VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials")
-gtest_discover_tests(test_clock_window DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS gui
-  RESOURCE_LOCK clock_window_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+velmorin_gui_test(test_clock_window clock_window_test.cpp clock_menu_test.cpp)
+target_link_libraries(test_clock_window PRIVATE velmorin_test_clock Qt6::Test)
 
 # The real program, ended by signals, on the offscreen platform.
 add_test(NAME program.ends_on_signals
@@ -39,12 +32,7 @@ set_tests_properties(program.installed_settings PROPERTIES LABELS gui TIMEOUT 12
 # application starts.
 foreach(scale 1 1.5 2)
   string(REPLACE "." "_" tag ${scale})
-  add_executable(test_clock_at_scale_${tag} clock_scaled_test.cpp clock_test_support.h clock_test_support.cpp)
-  target_link_libraries(test_clock_at_scale_${tag} PRIVATE
-    GTest::gtest velmorin_app velmorin_test_bmp velmorin_test_bmpsuite)
-  target_compile_definitions(test_clock_at_scale_${tag} PRIVATE
-    VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials" VELMORIN_TEST_SCALE=${scale})
-  gtest_discover_tests(test_clock_at_scale_${tag} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    TEST_PREFIX "AtScale${tag}." PROPERTIES LABELS gui RESOURCE_LOCK clock_window_ini
-    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  velmorin_gui_test(test_clock_at_scale_${tag} TEST_PREFIX "AtScale${tag}." clock_scaled_test.cpp)
+  target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock)
+  target_compile_definitions(test_clock_at_scale_${tag} PRIVATE VELMORIN_TEST_SCALE=${scale})
 endforeach()

@@ -316,7 +316,7 @@ TEST_F(ClockTest, AnExceptionInATickIsShownAndTheClockTicksOn) {
     Boxes boxes;
     bool fail = false;
     WriteIni(IniFor(Dial("DEFAULT.BMP")));
-    form_ = std::make_unique<TForm1>(nullptr, [&]() -> FaceTime {
+    Build([&]() -> FaceTime {
         if (fail) throw std::runtime_error("clock broke");
         return time_;
     });
@@ -337,7 +337,7 @@ TEST_F(ClockTest, FirstStartWithoutAFileWritesTheCompleteDefaults) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path(""));
     Boxes boxes(IDNO);
-    form_ = std::make_unique<TForm1>(nullptr, [this] { return time_; });
+    Build([this] { return time_; });
     form_->show();
     form_->move(12, 34);
     Destroy();
@@ -367,7 +367,7 @@ TEST_F(ClockTest, UnwritableFileIsReportedAndTheProgramStillEnds) {
     Boxes boxes;
     Start(IniFor(Dial("DEFAULT.BMP")));
     // A folder in the file's place cannot be replaced by a file, not even by root.
-    RemoveIni();
+    std::filesystem::remove(IniPath());
     std::filesystem::create_directory(IniPath());
     Destroy();
     ASSERT_EQ(boxes.exceptions.size(), 1);

@@ -1,7 +1,6 @@
 # Dials beyond the face's memory budget, loaded by the clock window at scales
 # 1 and 2, and on the first of two monitors of scales 1 and 2: one program
-# each, since Qt takes its screens when the application starts. Each keeps
-# its INI file beside itself, so its tests take turns.
+# each, since Qt takes its screens when the application starts.
 foreach(screens 1 2 two_monitors)
   set(program test_face_memory_at_scale_${screens})
   if(screens STREQUAL "two_monitors")
@@ -12,10 +11,7 @@ foreach(screens 1 2 two_monitors)
     set(screen_definition VELMORIN_TEST_SCALE=${screens})
     set(prefix "AtScale${screens}.")
   endif()
-  add_executable(${program} face_memory_test.cpp clock_test_support.h clock_test_support.cpp)
-  target_link_libraries(${program} PRIVATE GTest::gtest velmorin_app velmorin_test_bmp velmorin_test_bmpsuite)
-  target_compile_definitions(${program} PRIVATE
-    VELMORIN_DIALS="${PROJECT_SOURCE_DIR}/resources/dials" ${screen_definition})
-  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${prefix}
-    PROPERTIES LABELS gui RESOURCE_LOCK ${program}_ini ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  velmorin_gui_test(${program} TEST_PREFIX ${prefix} face_memory_test.cpp)
+  target_link_libraries(${program} PRIVATE velmorin_test_clock)
+  target_compile_definitions(${program} PRIVATE ${screen_definition})
 endforeach()

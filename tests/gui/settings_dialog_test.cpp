@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,20 +50,6 @@ namespace {
 
 QString Dial(const char* name) { return QStringLiteral(VELMORIN_DIALS "/") + QString::fromUtf8(name); }
 QString Suite(const char* relative) { return QString::fromStdString((bmpsuite::Folder() / relative).string()); }
-
-// The clock window reads this file when it is built and writes it when it is
-// destroyed; no test depends on it or leaves it behind.
-std::string IniPath() { return IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()); }
-
-// The file's text; empty when there is none.
-std::string ReadIni() {
-    QFile file(QString::fromStdString(IniPath()));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-void RemoveIni() {
-    QFile::remove(QString::fromStdString(IniPath()));
-}
 
 const QString kAskAbort = QStringLiteral("画像の読込に失敗しました。\n中断しますか。");
 
@@ -126,7 +113,7 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RemoveIni();
+        ASSERT_TRUE(settingsFolder.isValid());
         SetMessageBoxHook([this](const QString& text, const QString& caption, unsigned flags) {
             boxes.push_back({text, caption, flags});
             if (!(flags & MB_YESNO)) return IDOK;
@@ -141,10 +128,13 @@ protected:
         SetExceptionSink([](const QString&, const QString& text) {
             ADD_FAILURE() << "exception box: " << text.toStdString();
         });
-        clock = std::make_unique<TForm1>(nullptr, [this] {
-            ++timeReads;
-            return FaceTime{10, 8, 30};
-        });
+        clock = std::make_unique<TForm1>(
+            nullptr,
+            [this] {
+                ++timeReads;
+                return FaceTime{10, 8, 30};
+            },
+            IniPath());
         dialog = std::make_unique<TForm2>();
         dialog->BuildControls();  // the tests look at the controls before any showing
         clock->SetSettingsDialog(*dialog);
@@ -159,7 +149,6 @@ protected:
         clock.reset();
         SetMessageBoxHook({});
         SetExceptionSink({});
-        RemoveIni();
         std::signal(SIGTERM, SIG_DFL);
         ReopenModalLoopsForTests();
     }
@@ -171,6 +160,14 @@ protected:
         clock->show();
     }
     const ClockSettings& Live() const { return *clock; }
+    // The clock window reads this file when it is built and writes it when it
+    // is destroyed. It is the test's own, so tests can run side by side.
+    std::string IniPath() const { return settingsFolder.filePath(QStringLiteral("velmorin.INI")).toStdString(); }
+    // The file's text; empty when there is none.
+    std::string ReadIni() const {
+        QFile file(QString::fromStdString(IniPath()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
     void OpenFromMenu() { clock->mnuConf->trigger(); }
 
     // A copy of a picture under a name of the test's own.
@@ -188,6 +185,7 @@ protected:
         return path;
     }
 
+    QTemporaryDir settingsFolder;  // before the clock, so it outlives it
     std::unique_ptr<TForm1> clock;
     std::unique_ptr<TForm2> dialog;
     std::unique_ptr<DialogScript> script;
@@ -371,8 +369,9 @@ TEST_F(SettingsDialogTest, JapaneseCaptionsRenderWithAJapaneseGothicFace) {
     // For a person to look at: the dialog as the clock shows it.
     Start(Dial("DEFAULT.BMP"));
     script->Then([](TForm2& d) {
-        const QString shot = QCoreApplication::applicationDirPath() + QStringLiteral("/settings_dialog.png");
-        EXPECT_TRUE(d.grab().save(shot));
+        // Put in place whole: another run of this program may save it at the same time.
+        QSaveFile shot(QCoreApplication::applicationDirPath() + QStringLiteral("/settings_dialog.png"));
+        EXPECT_TRUE(shot.open(QIODevice::WriteOnly) && d.grab().save(&shot, "PNG") && shot.commit());
         Click(d.cmd_cancel);
     });
     OpenFromMenu();
@@ -754,7 +753,7 @@ TEST_F(SettingsDialogTest, EnterPressesOkAndTheTypedSettingsReachTheClock) {
 
 TEST_F(SettingsDialogTest, ApplyAndOkReachTheFileAtOnceAndCancelWritesNothing) {
     Start(Dial("DEFAULT.BMP"));
-    const auto stored = [](const char* key) {
+    const auto stored = [this](const char* key) {
         return platform::TIniFile(IniPath()).ReadInteger("VELMORIN", key, -1);
     };
     script->Then([](TForm2& d) {

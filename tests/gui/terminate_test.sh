@@ -36,9 +36,9 @@ done
 # failed name included, are written as at any exit.
 for signal in TERM INT HUP; do
   printf '[VELMORIN]\nFILENAME=missing.bmp\nFORM_LEFT=40\nFORM_TOP=50\n' >"$work/velmorin.INI"
-  # The last round's question must not pass for this one's: the clock's own
-  # redirection empties the file only once the background shell gets to it.
-  rm -f "$work/err"
+  # The last round's question must not be taken for this one's: the clock's
+  # own redirection empties the file only once it has started.
+  : >"$work/err"
   (cd "$work" && VELMORIN_TRACE_BOXES=1 QT_QPA_PLATFORM=offscreen exec ./velmorin) >/dev/null 2>"$work/err" &
   pid=$!
   if ! wait_until 30 grep -q '^box: ' "$work/err"; then

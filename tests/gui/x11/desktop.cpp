@@ -395,7 +395,8 @@ xcb_window_t OpenAboutBoxAt(XProbe& x, int px, int py) {
 }
 
 std::string SaveScreenshot(const std::string& name) {
-    const std::string file = (fs::current_path() / ("screenshot-" + name + ".png")).string();
+    // The tests of each window manager run side by side in one folder.
+    const std::string file = (fs::current_path() / ("screenshot-" + name + "-" + WindowManager() + ".png")).string();
     RunProgram({"import", "-window", "root", file});
     return file;
 }

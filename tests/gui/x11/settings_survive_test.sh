@@ -40,7 +40,7 @@ racing=""
 want=([PLACE]=0 [MOVE]=1 [FORM_LEFT]=100 [FORM_TOP]=80 [P0X]=0)
 failures=0
 fail() {
-    local shot="$PWD/screenshot-settings-survive-$round.png"
+    local shot="$PWD/screenshot-settings-survive-${VELMORIN_WM:-openbox}-$round.png"
     echo "round $round: $*" >&2
     [ -n "${XSESSION_XVFB_PID:-}" ] && import -window root "$shot" 2>/dev/null && echo "(the screen: $shot)" >&2
     failures=$((failures + 1))
