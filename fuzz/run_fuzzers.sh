@@ -30,8 +30,10 @@ for f in "$corpus"/bmp/*; do
   if [ "$(stat -c %s "$f")" -le 65536 ]; then tail -c +15 "$f" >"$corpus/region/$(basename "$f")"; fi
 done
 
+# The seed is the block the program carries, with the project's version.
+version=$(sed -n 's/^project(Velmorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 "$out/tools/velmorin-verblock" resources/version.txt "$corpus/version/velmorin.bin" \
-  --set FileVersion=0.5.0.0 >/dev/null
+  --set "FileVersion=$version" >/dev/null
 cp "$out/tools/velmorin-verblock" "$corpus/elf/verblock"
 
 run() {
