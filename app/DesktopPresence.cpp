@@ -44,6 +44,12 @@ bool DesktopPresence::SavePending() const { return positionSave_->isActive(); }
 void DesktopPresence::CancelPendingSave() { positionSave_->stop(); }
 
 bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
+    // Exposed once the window manager has mapped the window: it manages it now.
+    if (watched == window_->windowHandle() && event->type() == QEvent::Expose && !toldWhileManaged_ &&
+        window_->windowHandle()->isExposed()) {
+        toldWhileManaged_ = true;
+        KeepOffTheTaskbar(window_);
+    }
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::Move:
@@ -75,6 +81,7 @@ void DesktopPresence::SetFaceSize(QSize size) {
 }
 
 void DesktopPresence::Arrive() {
+    window_->windowHandle()->installEventFilter(this);
     WatchTheFirstMap();
     KeepOnAMonitor();
     WatchMonitors();

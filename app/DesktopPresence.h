@@ -69,5 +69,6 @@ private:
     QPoint savedPosition_;
     QTimer* positionSave_ = nullptr;
     bool saving_ = true;
+    bool toldWhileManaged_ = false;
     QSize faceSize_;
 };

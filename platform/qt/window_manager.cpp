@@ -41,6 +41,14 @@ void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&message));
 }
 
+// EWMH _NET_WM_STATE requests for a mapped window: add or remove up to two states.
+void RequestNetWmState(xcb_connection_t* c, xcb_window_t root, xcb_window_t win, bool add, xcb_atom_t first,
+                       xcb_atom_t second = XCB_ATOM_NONE) {
+    constexpr uint32_t kRemove = 0, kAdd = 1, kSourceApplication = 1;
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_STATE"),
+                        {add ? kAdd : kRemove, first, second, kSourceApplication});
+}
+
 }  // namespace
 
 void SetDesktopClockHints(QWidget* window) {
@@ -133,17 +141,23 @@ void SetStackingState(QWidget* window, bool above, bool below) {
     const xcb_window_t root = RootOf(c, win);
     if (root == XCB_WINDOW_NONE) return;
 
-    const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
     const xcb_atom_t aboveAtom = InternAtom(c, "_NET_WM_STATE_ABOVE");
     const xcb_atom_t belowAtom = InternAtom(c, "_NET_WM_STATE_BELOW");
-    auto request = [&](bool add, xcb_atom_t which) {
-        constexpr uint32_t kRemove = 0, kAdd = 1, kSourceApplication = 1;
-        SendToWindowManager(c, root, win, state, {add ? kAdd : kRemove, which, 0, kSourceApplication});
-    };
-    if (!above) request(false, aboveAtom);
-    if (!below) request(false, belowAtom);
-    if (above) request(true, aboveAtom);
-    if (below) request(true, belowAtom);
+    if (!above) RequestNetWmState(c, root, win, false, aboveAtom);
+    if (!below) RequestNetWmState(c, root, win, false, belowAtom);
+    if (above) RequestNetWmState(c, root, win, true, aboveAtom);
+    if (below) RequestNetWmState(c, root, win, true, belowAtom);
+    xcb_flush(c);
+}
+
+void KeepOffTheTaskbar(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                      InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"));
     xcb_flush(c);
 }
 

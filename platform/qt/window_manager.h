@@ -37,6 +37,9 @@ bool MapAgainIfLost(QWidget* window);
 // Keeps the window off the taskbar and the pager, and on every workspace,
 // before it is first mapped.
 void SetDesktopClockHints(QWidget* window);
+// The same request for a window the window manager already manages: xfwm4
+// now and then manages the clock without the states it was mapped with.
+void KeepOffTheTaskbar(QWidget* window);
 
 // The frame the window manager will put around a window that is not mapped
 // yet (EWMH _NET_REQUEST_FRAME_EXTENTS), so that it can be placed by its outer

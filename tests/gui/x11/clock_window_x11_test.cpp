@@ -253,6 +253,8 @@ TEST_F(ClockWindowOnX11, OutlineAndTaskbarStateHoldInEveryPlace) {
         ASSERT_GT(rects.size(), 1u) << "the clock shows its whole square picture, ground and all ("
                                     << SaveScreenshot(std::string("place-") + place) << ")";
         EXPECT_EQ(CompareShape(rects, mask, "visible"), "");
+        // The window manager writes the state it keeps once it manages the window.
+        WaitUntil([&] { return x.NetWmState(clock.Window()).count("_NET_WM_STATE_SKIP_TASKBAR") > 0; });
         EXPECT_TRUE(x.NetWmState(clock.Window()).count("_NET_WM_STATE_SKIP_TASKBAR"))
             << "the clock shows up in the taskbar";
     }
