@@ -86,8 +86,10 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
 template <class Value, class Record>
 consteval Value DefaultOf(Value Record::*field) {
     for (const SettingRow& row : kSettingRows) {
-        const auto* member = std::get_if<Value Record::*>(&row.field);
-        if (member && *member == field) return std::get<Value>(row.byDefault);
+        // holds_alternative, not get_if: GCC's sanitizers take get_if's
+        // pointer test for one that is not a constant expression.
+        if (std::holds_alternative<Value Record::*>(row.field) && std::get<Value Record::*>(row.field) == field)
+            return std::get<Value>(row.byDefault);
     }
     throw "a field without a row in kSettingRows";
 }
