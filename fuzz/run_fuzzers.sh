@@ -30,7 +30,7 @@ for f in "$corpus"/bmp/*; do
   if [ "$(stat -c %s "$f")" -le 65536 ]; then tail -c +15 "$f" >"$corpus/region/$(basename "$f")"; fi
 done
 
-# The seed is the block the program carries, with the project's version.
+# The version block the program carries, with the project's version, starts the corpus.
 version=$(sed -n 's/^project(Velmorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 "$out/tools/velmorin-verblock" resources/version.txt "$corpus/version/velmorin.bin" \
   --set "FileVersion=$version" >/dev/null
