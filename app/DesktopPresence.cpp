@@ -49,6 +49,8 @@ bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
         window_->windowHandle()->isExposed()) {
         toldWhileManaged_ = true;
         KeepOffTheTaskbar(window_);
+        // Nothing more to see there: the window's every repaint passes this filter.
+        window_->windowHandle()->removeEventFilter(this);
     }
     if (watched == window_) {
         switch (event->type()) {
