@@ -266,7 +266,15 @@ void TForm1::IniLoadSave(bool write) {
     if (write) PrepareSettingsFileForWriting(settingsFile_);
     platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
     const QPoint at = write ? presence_->PositionToSave() : pos();
-    WindowSettings window{.Left = at.x(), .Top = at.y(), .CanMove = CanMove, .Place = Place};
+    WindowSettings window{.Left = at.x(),
+                          .Top = at.y(),
+                          .CanMove = CanMove,
+                          .Place = Place,
+                          .Scale = Scale,
+                          .Opacity = Opacity,
+                          .Smooth = Smooth,
+                          .TimeZone = TimeZone,
+                          .Sweep = Sweep};
     if (write) {
         WriteSettings(ini, *this, window);
         presence_->PositionSaved(at);
@@ -277,4 +285,9 @@ void TForm1::IniLoadSave(bool write) {
     move(window.Left, window.Top);
     CanMove = window.CanMove;
     Place = window.Place;
+    Scale = window.Scale;
+    Opacity = window.Opacity;
+    Smooth = window.Smooth;
+    TimeZone = window.TimeZone;
+    Sweep = window.Sweep;
 }

@@ -63,6 +63,12 @@ public:
 
     bool CanMove = false;
     int Place = kPlaceNormal;
+    // Set by gestures on the clock or in the file alone (see WindowSettings).
+    int Scale = 0;
+    int Opacity = 0;
+    bool Smooth = false;
+    std::string TimeZone;
+    bool Sweep = false;
 
     void IniLoadSave(bool write);
     // Writes every setting now, so that the file holds what the user last

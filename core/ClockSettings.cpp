@@ -15,7 +15,7 @@ struct FieldOf<T Record::*> {
     using In = Record;
 };
 
-// Calls visit(key, field, default) for every row, with the field in its
+// Calls visit(row, field, default) for every row, with the field in its
 // record; the records may be const.
 template <class Settings, class Window, class Visit>
 void ForEachSetting(Settings& settings, Window& window, Visit&& visit) {
@@ -31,9 +31,9 @@ void ForEachSetting(Settings& settings, Window& window, Visit&& visit) {
                 }();
                 auto& field = record.*member;
                 if constexpr (std::is_same_v<typename Field::Type, std::string>)
-                    visit(row.key, field, std::get<std::string_view>(row.byDefault));
+                    visit(row, field, std::get<std::string_view>(row.byDefault));
                 else
-                    visit(row.key, field, std::get<typename Field::Type>(row.byDefault));
+                    visit(row, field, std::get<typename Field::Type>(row.byDefault));
             },
             row.field);
     }
@@ -58,7 +58,7 @@ constexpr bool RowsAreConsistent() {
 static_assert(RowsAreConsistent());
 
 void SetDefaults(ClockSettings& settings, WindowSettings& window) {
-    ForEachSetting(settings, window, [](std::string_view, auto& field, auto byDefault) { field = byDefault; });
+    ForEachSetting(settings, window, [](const SettingRow&, auto& field, auto byDefault) { field = byDefault; });
 }
 
 }  // namespace
@@ -83,7 +83,8 @@ std::string IniPathForExecutable(std::string exePath) {
 }
 
 void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettings& window) {
-    ForEachSetting(settings, window, [&](std::string_view key, auto& field, auto byDefault) {
+    ForEachSetting(settings, window, [&](const SettingRow& row, auto& field, auto byDefault) {
+        const std::string_view key = row.key;
         using Type = std::remove_reference_t<decltype(field)>;
         if constexpr (std::is_same_v<Type, std::string>)
             field = ini.ReadString(kIniSection, key, byDefault);
@@ -95,7 +96,9 @@ void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettin
 }
 
 void WriteSettings(platform::TIniFile& ini, const ClockSettings& settings, const WindowSettings& window) {
-    ForEachSetting(settings, window, [&](std::string_view key, const auto& field, auto) {
+    ForEachSetting(settings, window, [&](const SettingRow& row, const auto& field, auto byDefault) {
+        const std::string_view key = row.key;
+        if (!row.writtenWhenDefault && field == byDefault && !ini.ValueExists(kIniSection, key)) return;
         using Type = std::remove_cvref_t<decltype(field)>;
         if constexpr (std::is_same_v<Type, std::string>) {
             // Stored, it would break the file's lines; the key keeps its old line.

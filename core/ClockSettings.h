@@ -35,12 +35,18 @@ struct ClockSettings {
 // Stacking places of the clock window; any other stored value acts as Normal.
 enum PlaceValue : int { kPlaceNormal = 0, kPlaceTop = 1, kPlaceBottom = 2 };
 
-// What only the clock window keeps: its position and the context menu's choices.
+// What only the clock window keeps: its position, the context menu's choices,
+// and what is set by gestures on the clock or in the file alone.
 struct WindowSettings {
     int Left = 0;  // FORM_LEFT, screen pixels
     int Top = 0;   // FORM_TOP
     bool CanMove = false;
     int Place = kPlaceNormal;
+    int Scale = 0;         // SCALE, per cent of the picture's own size
+    int Opacity = 0;       // OPACITY, per cent
+    bool Smooth = false;   // SMOOTH: anti-aliased marks, hands and disc
+    std::string TimeZone;  // TIMEZONE, an IANA name; empty: the system's zone
+    bool Sweep = false;    // SWEEP: a second hand that moves smoothly
 
     static WindowSettings Defaults();
     friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
@@ -50,13 +56,16 @@ struct WindowSettings {
 // field that holds its value, and the value of a first start. Reading,
 // writing and the defaults all go through these rows.
 using SettingField = std::variant<std::string ClockSettings::*, bool ClockSettings::*, int ClockSettings::*,
-                                  bool WindowSettings::*, int WindowSettings::*>;
+                                  std::string WindowSettings::*, bool WindowSettings::*, int WindowSettings::*>;
 using SettingValue = std::variant<std::string_view, bool, int>;
 
 struct SettingRow {
     std::string_view key;
     SettingField field;
     SettingValue byDefault;
+    // false: the key is written only once it has another value or is already
+    // in the file, so that a file of a clock that never used it stays as it was.
+    bool writtenWhenDefault = true;
 };
 
 inline constexpr std::string_view kIniSection = "VELMORIN";
@@ -79,6 +88,11 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {.key = "FORM_TOP", .field = &WindowSettings::Top, .byDefault = 0},
     {.key = "MOVE", .field = &WindowSettings::CanMove, .byDefault = true},
     {.key = "PLACE", .field = &WindowSettings::Place, .byDefault = int{kPlaceBottom}},
+    {.key = "SCALE", .field = &WindowSettings::Scale, .byDefault = 100, .writtenWhenDefault = false},
+    {.key = "OPACITY", .field = &WindowSettings::Opacity, .byDefault = 100, .writtenWhenDefault = false},
+    {.key = "SMOOTH", .field = &WindowSettings::Smooth, .byDefault = false, .writtenWhenDefault = false},
+    {.key = "TIMEZONE", .field = &WindowSettings::TimeZone, .byDefault = std::string_view(), .writtenWhenDefault = false},
+    {.key = "SWEEP", .field = &WindowSettings::Sweep, .byDefault = false, .writtenWhenDefault = false},
 });
 
 // The first-start value of a number or switch field, from its row; a field
@@ -132,7 +146,8 @@ std::string IniPathForExecutable(std::string exePath);
 // the defaults, and no value is validated or clamped.
 void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettings& window);
 
-// Writes the keys of kSettingRows in their order, then replaces the file once.
+// Writes the keys of kSettingRows in their order (a row not writtenWhenDefault
+// only when it differs from its default or is in the file), then replaces the file once.
 // Raises platform::EIniFileException ("<path> に書き込めません") when the file
 // cannot be written; the old file then stays as it was. A text that cannot
 // stand in a line (a line break or NUL in a file name) is not written: its

@@ -57,6 +57,10 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
     return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
+bool TIniFile::ValueExists(std::string_view section, std::string_view ident) {
+    return Profile().HasKey(section, ident);
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
     ProfileForWriting().SetString(section, ident, value);
 }

@@ -40,6 +40,7 @@ public:
     std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
     int ReadInteger(std::string_view section, std::string_view ident, int def);
     bool ReadBool(std::string_view section, std::string_view ident, bool def);
+    bool ValueExists(std::string_view section, std::string_view ident);
 
     void WriteString(std::string_view section, std::string_view ident, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view ident, int value);

@@ -245,6 +245,12 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
     return CutValue(def);
 }
 
+bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
+    SectionSpan span{};
+    std::size_t index = 0;
+    return FindSection(section, span) && FindKey(span, key, index);
+}
+
 const std::string& ProfileFile::NewLineEnd() const {
     static const std::string lf = "\n";
     for (const Line& line : lines_) {

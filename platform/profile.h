@@ -78,6 +78,7 @@ public:
 
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view def) const;
+    bool HasKey(std::string_view section, std::string_view key) const;
 
     // Changes the in-memory lines only. Names must be non-empty, free of
     // blanks at their ends and of CR, LF and NUL; a section name without "]",

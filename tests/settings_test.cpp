@@ -129,7 +129,7 @@ class SettingsFile : public ::testing::Test {
 protected:
     void Load() {
         settings_ = ClockSettings{};
-        window_ = {0, 0, false, 0};
+        window_ = {};
         TIniFile ini(ini_);
         ReadSettings(ini, settings_, window_);
     }
@@ -177,6 +177,8 @@ TEST_F(SettingsFile, FirstStartReadsDefaultsAndWritesTheCompleteFile) {
 
 // Written key by key, the file is still replaced only once, with every key.
 TEST_F(SettingsFile, SavingReplacesTheFileOnceWithALinePerKey) {
+    // Away from their defaults, the keys that a file gets only once set are written too.
+    window_ = {.Scale = 150, .Opacity = 80, .Smooth = true, .TimeZone = "Asia/Tokyo", .Sweep = true};
     int replacements = 0;
     platform::SetSaveHook([&](platform::SaveStep step, const std::string&) {
         replacements += step == platform::SaveStep::BeforeRename;
@@ -191,7 +193,7 @@ TEST_F(SettingsFile, SavingReplacesTheFileOnceWithALinePerKey) {
 
 TEST_F(SettingsFile, EverySettingRoundTrips) {
     settings_ = {"/home/ユーザー/時計 1.bmp", false, -30, 40, 17, 100, 0, 10, 5, 0, 3, 90, 7};
-    window_ = {-1200, 3000, false, 1};
+    window_ = {-1200, 3000, false, 1, 250, 40, true, "America/Argentina/Buenos_Aires", true};
     const ClockSettings wroteSettings = settings_;
     const WindowSettings wroteWindow = window_;
     Save();
@@ -234,6 +236,10 @@ const EdgeCase kEdgeCases[] = {
     {"OffsetBeyondDialogKept", "P0Y=-250", [](auto& s, auto&) { return s.P0Y; }, -250},
     {"PositionOffScreenKept", "FORM_LEFT=-30000", [](auto&, auto& w) { return w.Left; }, -30000},
     {"NegativeMarkSizeKept", "MK_SIZE=-4", [](auto& s, auto&) { return s.MK_SIZE; }, -4},
+    {"ScaleWordGivesHundred", "SCALE=big", [](auto&, auto& w) { return w.Scale; }, 100},
+    {"ScaleBeyondRangeKeptAsRead", "SCALE=9000", [](auto&, auto& w) { return w.Scale; }, 9000},
+    {"OpacityEmptyGivesHundred", "OPACITY=", [](auto&, auto& w) { return w.Opacity; }, 100},
+    {"SweepTwoGivesTrue", "SWEEP=2", [](auto&, auto& w) { return int(w.Sweep); }, 1},
 };
 
 class SettingsEdgeCase : public SettingsFile, public ::testing::WithParamInterface<EdgeCase> {};
@@ -250,6 +256,23 @@ TEST_P(SettingsEdgeCase, ReadAsTheRulesSayAndWrittenBackAsRead) {
 
 INSTANTIATE_TEST_SUITE_P(HandEdited, SettingsEdgeCase, ::testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A clock that never used them writes today's file; once one is set or in
+// the file, it stays there, even back at its default.
+TEST_F(SettingsFile, KeysAddedLaterAreWrittenOnlyOnceSetOrPresent) {
+    PutFile(ini_, "[VELMORIN]\nSMOOTH=0\n");
+    Load();
+    window_.Sweep = true;
+    Save();
+    const std::string file = FileBytes(ini_);
+    EXPECT_NE(file.find("\nSMOOTH=0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\nSWEEP=1\n"), std::string::npos) << file;
+    for (const char* absent : {"SCALE=", "OPACITY=", "TIMEZONE="})
+        EXPECT_EQ(file.find(absent), std::string::npos) << absent << " written at its default:\n" << file;
+    window_.Sweep = false;
+    Save();
+    EXPECT_NE(FileBytes(ini_).find("\nSWEEP=0\n"), std::string::npos) << FileBytes(ini_);
+}
 
 TEST_F(SettingsFile, PlaceSevenWrittenBackAsSeven) {
     PutFile(ini_, "[VELMORIN]\nPLACE=7\n");

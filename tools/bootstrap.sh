@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   # build
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
   # the clock on a virtual X server when there is no display: X server and its
   # cookie, window manager, finding the window (xdotool, xwininfo), a desktop
   # colour behind the outline, and the screenshot (ImageMagick's import: with
@@ -25,6 +25,8 @@ test_packages=(
   # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),
   # xclock to measure against (x11-apps)
   xfwm4 metacity dbus-daemon x11-apps
+  # a compositor to show soft edges and opacity, and a faked clock for time jumps
+  xcompmgr libfaketime
   # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick
   weston xwayland qt6-wayland
   # the Debian package and its checks (tools/package_test.sh)
