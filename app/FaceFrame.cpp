@@ -1,5 +1,6 @@
 #include "FaceFrame.h"
 
+#include "AlphaPicture.h"
 #include "device_pixels.h"
 #include "dib_image.h"
 
@@ -57,9 +58,19 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
     }
     const FaceGroundKey key = GroundKeyOf(layout, width, height, scale);
     if (ground_.isNull() || key != groundKey_) {
-        const QSize device = DeviceSize(picture_.size(), scale);
-        if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
-        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale);
+        if (alpha_) {
+            const QSize device = DeviceSize(alpha_->Size(), scale);
+            if (devicePicture_.size() != device) {
+                devicePicture_ = alpha_->AtDeviceSize(device);
+                if (alphaShow_ == AlphaShow::InsideOutline)
+                    devicePicture_ = OpaqueInsideOutline(devicePicture_, qRgb(255, 255, 255));
+            }
+        } else {
+            const QSize device = DeviceSize(picture_.size(), scale);
+            if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
+        }
+        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale,
+                                    alpha_ && alphaShow_ == AlphaShow::Translucent);
         groundKey_ = key;
         frame_ = QImage();
     }
@@ -94,7 +105,14 @@ void FaceFrame::ScreenUnknown() {
     pending_ = QRegion(frame_.rect());
 }
 
+void FaceFrame::UseAlphaPicture(const AlphaPicture& picture, AlphaShow show) {
+    ForgetPicture();
+    alpha_ = &picture;
+    alphaShow_ = show;
+}
+
 void FaceFrame::ForgetPicture() {
+    alpha_ = nullptr;
     picture_ = QImage();
     devicePicture_ = QImage();
     pictureOf_ = nullptr;

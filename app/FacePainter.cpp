@@ -51,9 +51,11 @@ QColor ColorFromTable(std::uint32_t bbggrr) {
                   static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
-QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale) {
-    QImage image(DeviceSize(QSize(width, height), scale), QImage::Format_RGB32);
-    image.fill(Qt::white);
+QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale,
+                         bool translucent) {
+    QImage image(DeviceSize(QSize(width, height), scale),
+                 translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.fill(translucent ? Qt::transparent : Qt::white);
     if (!devicePicture.isNull()) {
         QPainter painter(&image);
         painter.drawImage(QPoint(0, 0), devicePicture, image.rect());

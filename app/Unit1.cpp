@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
+#include "AlphaPicture.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
 #include "bmp_reader.h"
+#include "compositor_watch.h"
 #include "device_pixels.h"
 #include "dib_pixels.h"
 #include "inifile.h"
@@ -53,6 +55,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
 
     shape_ = new WindowShape(this);
+    compositor_ = new CompositorWatch(this, [this] { ShowAlphaPicture(); });
     BuildMenu();
 
     Timer1 = new QTimer(this);
@@ -69,6 +72,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
+    PrepareWindowForTheDial();
 }
 
 TForm1::~TForm1() {
@@ -96,9 +100,11 @@ void TForm1::showEvent(QShowEvent* event) {
 // there, and the clock goes on as after a failed first load.
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
-        if (!BmpInfo) return;
-        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        if (FaceFitsMemoryBudget(picture.biWidth, picture.biHeight, picture.biBitCount, devicePixelRatioF())) return;
+        if (!BmpInfo && !alphaPicture_) return;
+        if (alphaPicture_ ? FaceFitsMemoryBudget(width(), height(), 32, devicePixelRatioF())
+                          : FaceFitsMemoryBudget(BmpInfo->bmiHeader.biWidth, BmpInfo->bmiHeader.biHeight,
+                                                 BmpInfo->bmiHeader.biBitCount, devicePixelRatioF()))
+            return;
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
         FreeImage();
@@ -133,6 +139,7 @@ int TForm1::LoadImage() {
         // all memory: refused before its pixels are decoded, at the highest
         // scale of any monitor the clock may be moved to.
         const qreal scale = HighestScale(*this);
+        if (AlphaPicture::IsAlphaPictureFile(name)) return LoadAlphaPicture(name, scale);
         if (!PictureFileFitsMemoryBudget(name.c_str(), scale)) return 1;
         BITMAPINFO* info = nullptr;
         void* bits = nullptr;
@@ -176,6 +183,7 @@ void TForm1::FreeImage() {
     BmpHandle.reset();
     PalHandle.reset();
     face_.ForgetPicture();
+    alphaPicture_.reset();
 }
 
 void TForm1::FormDestroy() {
@@ -231,6 +239,8 @@ void TForm1::FormPaint() {
 void TForm1::paintEvent(QPaintEvent*) {
     if (!presenting_) ComposeFace();
     QPainter painter(this);
+    // A translucent frame replaces what the window held, alpha and all.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     // The frame has the window's device pixels: drawn whole, the paint's clip
     // takes what this paint covers, pixel for pixel at any scale.
     painter.drawImage(QPointF(0, 0), face_.Image());

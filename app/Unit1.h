@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
+class AlphaPicture;
+class CompositorWatch;
 class DesktopPresence;
 class TForm2;
 class WindowShape;
@@ -100,6 +103,8 @@ public:
     const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
     const WindowShape& Shape() const { return *shape_; }
+    // A PNG or SVG dial in place of the BMP one; null otherwise.
+    const AlphaPicture* AlphaDial() const { return alphaPicture_.get(); }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
     // The file a picture setting opens (see FindDial).
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
@@ -124,11 +129,18 @@ private:
     void RepaintNow();
     void ArmTimer();
     void WatchTheScaleForThePicture();
+    // Dials with alpha (app/AlphaFace.cpp).
+    void PrepareWindowForTheDial();
+    int LoadAlphaPicture(const std::string& fileName, qreal scale);
+    void ShowAlphaPicture();
+    void RecreateTranslucent();
 
     TimeSource clock_;
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
+    CompositorWatch* compositor_ = nullptr;
+    std::unique_ptr<AlphaPicture> alphaPicture_;
     DesktopPresence* presence_ = nullptr;
     TForm2* settingsDialog_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;

@@ -39,7 +39,8 @@ set_target_properties(velmorin PROPERTIES INSTALL_RPATH "")
 install(TARGETS velmorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 file(GLOB velmorin_install_dials CONFIGURE_DEPENDS
-     "${velmorin_resources}/dials/*.bmp" "${velmorin_resources}/dials/*.BMP")
+     "${velmorin_resources}/dials/*.bmp" "${velmorin_resources}/dials/*.BMP"
+     "${velmorin_resources}/dials/*.png" "${velmorin_resources}/dials/*.svg")
 install(FILES ${velmorin_install_dials} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmorin/dials)
 
 install(FILES "${velmorin_resources}/velmorin.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
