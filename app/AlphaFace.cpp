@@ -5,8 +5,8 @@
 // off, an alpha dial is drawn over white in a plain rectangular window, as a
 // BMP dial without transparency is. With TRNS on, its alpha takes the place
 // of the colour key: over a compositor the window has 32 bits and blends
-// edges and shadows with the desktop, and the pointer passes through where
-// the dial is nearly transparent; without one the window is cut where the
+// edges and shadows with the desktop, and the window ends, for the eye and
+// the pointer alike, where the dial is nearly transparent (kInputAlpha); without one the window is cut where the
 // dial is at least half opaque and shows those pixels opaque.
 #include "Unit1.h"
 
@@ -58,8 +58,11 @@ void TForm1::ShowAlphaPicture() {
         shape_->SetWindowRgn(Region);
         break;
     case AlphaShow::Translucent:
+        // Cut, not only for the pointer: a window manager's frame takes the
+        // client's outline but not its input shape, and would catch the
+        // clicks meant for the window below.
         Region = CreateRegionFromAlpha(alphaPicture_->Image(), kInputAlpha);
-        shape_->SetInputRgn(Region);
+        shape_->SetWindowRgn(Region);
         break;
     }
     if (isVisible()) {

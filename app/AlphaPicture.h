@@ -16,8 +16,9 @@ class QSvgRenderer;
 // Alpha at or above which a pixel belongs to the one-bit outline: the dial
 // is cut where it is at least half opaque.
 inline constexpr int kOutlineAlpha = 128;
-// Alpha at or above which a translucent window takes the pointer; below it
-// clicks reach what shows through.
+// Alpha at or above which a translucent window is kept, for the pointer and
+// the eye: below it clicks reach what shows through, and the faintest end of
+// a shadow (under 6 %) is not drawn.
 inline constexpr int kInputAlpha = 16;
 
 class AlphaPicture {

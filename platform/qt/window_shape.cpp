@@ -35,13 +35,6 @@ WindowShape::~WindowShape() = default;
 
 void WindowShape::SetWindowRgn(HRGN region) {
     region_.reset(region);
-    inputOnly_ = false;
-    Apply();
-}
-
-void WindowShape::SetInputRgn(HRGN region) {
-    region_.reset(region);
-    inputOnly_ = region != nullptr;
     Apply();
 }
 
@@ -64,7 +57,7 @@ bool WindowShape::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowShape::Apply() {
     if (ApplyX11()) return;
-    if (!region_ || inputOnly_) {
+    if (!region_) {
         window_->clearMask();
     } else if (region_->rects.empty()) {
         // An empty QRegion would remove the mask; a region beside the window
@@ -97,7 +90,7 @@ bool WindowShape::ApplyX11() {
                                PixelMapping(window_->height(), device.height()))
             : std::vector<RECT>{};
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
-        if (!region_ || tooDetailed || (inputOnly_ && kind == XCB_SHAPE_SK_BOUNDING)) {
+        if (!region_ || tooDetailed) {
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, win, 0, 0, XCB_PIXMAP_NONE);
             continue;
         }

@@ -20,11 +20,6 @@ public:
     // Takes ownership of region (null takes any region off: the window is
     // rectangular again). An empty region leaves nothing of the window.
     void SetWindowRgn(HRGN region);
-    // Takes ownership of region as SetWindowRgn does, but the window shows
-    // whole: only the pointer is cut to the region, and passes through
-    // elsewhere to what is below (a translucent window over a compositor).
-    void SetInputRgn(HRGN region);
-    bool InputOnly() const { return inputOnly_; }
     bool HasRegion() const { return region_ != nullptr; }
     const RegionData* region() const { return region_.get(); }
 
@@ -47,5 +42,4 @@ private:
     QWidget* window_;
     platform::GdiPtr<RegionData> region_;
     QSize appliedFor_;  // the window's device size when the region was last sent
-    bool inputOnly_ = false;
 };
