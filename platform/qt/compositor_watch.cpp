@@ -58,7 +58,9 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
                          notify->owner != XCB_WINDOW_NONE;
     if (running != running_) {
         running_ = running;
-        if (changed_) changed_();
+        // Not from within Qt's event dispatch: the window may be made anew.
+        QMetaObject::invokeMethod(
+            this, [this] { if (changed_) changed_(); }, Qt::QueuedConnection);
     }
     return false;  // Qt watches the same selection for itself
 }
