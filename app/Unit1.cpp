@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPaintEvent>
@@ -218,9 +219,9 @@ int TForm1::MsecToNextWake() try {
     }
     now.millisecond = 0;
     const std::int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-    long long limit = kLongestSleepSeconds;
+    std::int64_t limit = kLongestSleepSeconds;
     if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const int sleep = SecondsToNextHandChange(*this, width(), height(), now, static_cast<int>(std::max(limit, 1LL)));
+    const int sleep = SecondsToNextHandChange(*this, width(), height(), now, static_cast<int>(std::max<std::int64_t>(limit, 1)));
     return sleep * 1000 - intoSecond + kMargin;
 } catch (...) {
     // A time source that fails is reported by the paint; the clock ticks on.
