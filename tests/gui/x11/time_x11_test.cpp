@@ -1,6 +1,7 @@
 // The clock's time on a real X server: clocks of different zones side by
-// side, a zone link replaced under a running clock, and a jump of the
-// system's clock, each seen on the screen.
+// side, a zone link replaced under a running clock, a jump of the system's
+// clock, each seen on the screen, and a sweeping second hand that leaves no
+// trail.
 #include "desktop.h"
 
 #include "FaceGeometry.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -166,4 +168,62 @@ TEST_F(TimeOnX11, ClockSetForwardShowsAtOnce) {
     ASSERT_TRUE(took) << "the clock still shows the time before the step; " << SaveScreenshot("clock-step");
     std::cout << "the step showed after " << took->count() << " ms\n";
     EXPECT_LT(took->count(), 2500) << "far later than the second it should take, even on a busy machine";
+}
+
+// Every red pixel on the screen belongs to the second hand of the last
+// second or to its centre disc: a pixel the partial redraw failed to put
+// back would stay red at an older angle.
+TEST_F(TimeOnX11, SweepingSecondHandLeavesNoTrail) {
+    auto keys = kHourHandOnly;
+    keys["S_LENGTH"] = "90";
+    keys["S_COLOR"] = "13";  // red
+    keys["M_COLOR"] = "1";
+    keys["SWEEP"] = "1";
+    keys["TIMEZONE"] = "UTC";
+    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(keys));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    ClockSettings settings = HourHandSettings();
+    settings.S_LENGTH = 90;
+    const TimeZone utc;
+    constexpr std::uint32_t kRed = 0xFF0000;
+    int grabs = 0, redSeen = 0;
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::optional<ScreenRect> at = x.Geometry(clock.Window());
+        ASSERT_TRUE(at);
+        const auto now = std::chrono::system_clock::now();
+        const ScreenPixels pixels = x.Grab(*at);
+        // Where the hand may stand in what the screen shows: a frame is at
+        // most a second old by the time it is grabbed on a busy machine.
+        std::vector<FacePoint> ends;
+        FacePoint centre;
+        for (int ms = -1000; ms <= 200; ms += 25) {
+            const FaceLayout f = ComputeFaceLayout(settings, kSide, kSide,
+                                                   FaceTimeAt(utc, now + std::chrono::milliseconds(ms)));
+            ends.push_back(f.secondEnd);
+            centre = f.centre;
+        }
+        auto nearHand = [&](int px, int py) {
+            if (std::hypot(px - centre.x, py - centre.y) <= kCentreDiscRadius + 2) return true;
+            for (const FacePoint e : ends) {
+                const double dx = e.x - centre.x, dy = e.y - centre.y, length2 = dx * dx + dy * dy;
+                double along = length2 > 0 ? ((px - centre.x) * dx + (py - centre.y) * dy) / length2 : 0;
+                along = std::clamp(along, 0.0, 1.0);
+                if (std::hypot(px - (centre.x + along * dx), py - (centre.y + along * dy)) <= 2.5) return true;
+            }
+            return false;
+        };
+        for (int py = 0; py < at->height; ++py)
+            for (int px = 0; px < at->width; ++px) {
+                if (pixels.At(at->x + px, at->y + py) != kRed) continue;
+                ++redSeen;
+                ASSERT_TRUE(nearHand(px, py)) << "a red pixel at (" << px << ", " << py
+                                              << ") away from the second hand: a trail; "
+                                              << SaveScreenshot("sweep-trail");
+            }
+        ++grabs;
+        Settle(100ms);
+    }
+    EXPECT_GT(grabs, 5);
+    EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
 }
