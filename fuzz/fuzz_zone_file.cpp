@@ -1,5 +1,6 @@
 // The zone file reader and the POSIX rule parser on arbitrary bytes, and the
-// conversion of moments far apart through whatever zone they give.
+// conversion of moments from 1900 to 2200 (the system clock counts
+// nanoseconds, which end in 2262) through whatever zone they give.
 #include "ZoneTime.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace {
 
 void Convert(const TimeZone& zone) {
     using namespace std::chrono;
-    for (const std::int64_t utc : {-2208988800LL, 0LL, 1735657200LL, 4102444800LL, 253402300799LL}) {
+    for (const std::int64_t utc : {-2208988800LL, 0LL, 1735657200LL, 4102444800LL, 7258118400LL}) {
         (void)zone.ToLocal(system_clock::time_point(seconds(utc)));
         (void)zone.NextChangeAfter(utc);
     }
