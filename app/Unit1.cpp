@@ -4,6 +4,7 @@
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
+#include "TimeJumps.h"
 #include "bmp_reader.h"
 #include "device_pixels.h"
 #include "dib_pixels.h"
@@ -11,14 +12,13 @@
 #include "exception_box.h"
 #include "window_manager.h"
 #include "window_shape.h"
-#include "TimeJumps.h"
 
 #include <QCoreApplication>
-#include <QPaintEngine>
-#include <QPainter>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -221,7 +221,8 @@ int TForm1::MsecToNextWake() try {
     const std::int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
     if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const int sleep = SecondsToNextHandChange(*this, width(), height(), now, static_cast<int>(std::max<std::int64_t>(limit, 1)));
+    const int sleep =
+        SecondsToNextHandChange(*this, width(), height(), now, static_cast<int>(std::max<std::int64_t>(limit, 1)));
     return sleep * 1000 - intoSecond + kMargin;
 } catch (...) {
     // A time source that fails is reported by the paint; the clock ticks on.

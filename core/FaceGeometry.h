@@ -88,8 +88,6 @@ FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth);
 FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int clientHeight,
                              FaceTime time);
 
-// The end point of a hand or mark centre: angle in radians clockwise from 12,
-// length in per cent of the radius, truncated toward zero.
 // Seconds from `now` until the hour or minute hand of this face would end
 // on another pixel, at most `limit`. For a face without a second hand, which
 // need not wake before then. Local time is taken to run on evenly; a jump or a
@@ -107,6 +105,8 @@ int SweepFramesPerSecond(const ClockSettings& settings, int clientWidth, int cli
 // `frames` frames, the first at the whole second.
 int MsecToNextSweepFrame(int msIntoSecond, int frames);
 
+// The end point of a hand or mark centre: angle in radians clockwise from 12,
+// length in per cent of the radius, truncated toward zero.
 FacePoint FaceEndPoint(double angle, int radius, int lengthPercent, FacePoint centre);
 
 // The colour of a table row, or of fallbackRow when the index is not a row.
