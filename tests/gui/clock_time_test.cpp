@@ -4,6 +4,7 @@
 #include "clock_test_support.h"
 
 #include "FacePainter.h"
+#include "TimeJumps.h"
 #include "Unit2.h"
 #include "dib_image.h"
 
@@ -206,6 +207,33 @@ TEST_F(ClockTime, ReplacedZoneLinkIsShownWithoutRestart) {
     fs::copy_file(kZones + "/Asia/Kolkata", link);
     EXPECT_TRUE(WaitFor([&] { return form_->ShownZone().OffsetAt(1735657200) == 19800; }))
         << "the clock kept the old zone after the file was rewritten";
+}
+
+// A suspend stops the monotonic clock of the tick's timer but not the
+// realtime clock: the alarm at the planned wake fires once the real time has
+// passed it, whatever the tick's timer still waits for.
+TEST(TimeJumpsAlarm, FiresWhenTheRealTimePassesThePlannedWake) {
+    int clockJumps = 0;
+    TimeJumps jumps(nullptr, [&](TimeJumps::Jump jump) { clockJumps += jump == TimeJumps::Jump::Clock; });
+    jumps.ExpectWakeBy(system_clock::now() + std::chrono::milliseconds(50));
+    EXPECT_TRUE(WaitFor([&] { return clockJumps > 0; }, 5000)) << "the realtime alarm never fired";
+    jumps.ExpectWakeBy(system_clock::now() + std::chrono::hours(1));
+    const int fired = clockJumps;
+    QTest::qWait(200);
+    EXPECT_EQ(clockJumps, fired) << "the alarm fired before its time";
+}
+
+TEST_F(ClockTime, SleepingClockShowsAJumpAtOnce) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=0\nS_LENGTH=0\n"), {0, 0, 0});
+    f.Timer1Timer();
+    ASSERT_GT(f.Timer1->remainingTime(), 8000) << "the clock does not sleep";
+    // The system clock set five hours on, as the alarm reports it.
+    time_ = {5, 0, 0};
+    f.TimeJumped(false);
+    const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), time_);
+    EXPECT_EQ(Shown(f), ComposeFaceImage(layout, f.width(), f.height(), DibToQImage(f.BmpHandle)))
+        << "the screen does not show the time after the jump";
 }
 
 }  // namespace clocktest
