@@ -81,7 +81,9 @@ wheel 201 151 none 5 2
 # The plain wheel's events have come once a zoom after them has.
 wheel 201 151 ctrl 4 1
 what="zoomed to 90 %, the plain wheel having changed nothing" expect 111 61 180 180
-[ "$(grep -v '^SCALE=' "$work/velmorin.INI")" = "$(grep -v '^SCALE=' <<<"$before")" ] ||
+# The zoom after them moves the window and changes SCALE; nothing else changed.
+others() { grep -vE '^(SCALE|FORM_LEFT|FORM_TOP)='; }
+[ "$(others <"$work/velmorin.INI")" = "$(others <<<"$before")" ] ||
   { echo "FAIL: the plain wheel changed the settings"; diff <(echo "$before") "$work/velmorin.INI"; exit 1; }
 end_clock_cleanly
 stored SCALE=90 || { echo "FAIL: the zoom is not kept at exit"; cat "$work/velmorin.INI"; exit 1; }
