@@ -25,8 +25,8 @@ QRect LineBox(FacePoint a, FacePoint b, int width) { return Q(LineReachOf(a, b, 
 // and left of that pixel's device pixels; this shift centres it on them.
 QPointF DeviceAlignment(qreal scale) { return QPointF(0.5 - 0.5 / scale, 0.5 - 0.5 / scale); }
 
-// Anti-aliased drawing centres a point of integer coordinates on the
-// pixel right and below it, where aliased drawing puts it.
+// Shifted by half a pixel, anti-aliased drawing centres a point of integer
+// coordinates on the pixel right and below it, where aliased drawing puts it.
 constexpr QPointF kSmoothAlignment(0.5, 0.5);
 
 // Anti-aliasing may touch part of a device pixel beyond the pen's edge.
