@@ -2,6 +2,7 @@
 // the hour marks and hands over the picture once a second.
 #pragma once
 
+#include "ClockLook.h"
 #include "ClockSettings.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
@@ -12,6 +13,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -101,6 +103,8 @@ public:
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
+    // SCALE as the clock shows it: clamped, and limited to the memory budget.
+    int ZoomInUse() const { return zoomInUse_; }
     const WindowShape& Shape() const { return *shape_; }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
     // The file a picture setting opens (see FindDial).
@@ -130,6 +134,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -138,8 +143,14 @@ private:
     void RepaintNow();
     void ArmTimer();
     void WatchTheScaleForThePicture();
+    // Zoom and opacity (app/ClockLook.cpp).
+    void SizeTheFace(QSize own);
+    bool Zoom(int scalePercent);
+    void ApplyOpacity();
     void ChooseZone();
     bool Sweeping() const { return Sweep && S_LENGTH > 0; }
+    // Zoomed, the face keeps the coordinates of its own pixels.
+    QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
 
     TimeSource clock_;
     ::TimeZone zone_;
@@ -160,6 +171,10 @@ private:
     bool destroyed_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
+    int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
+    WheelNotches zoomNotches_;
+    WheelNotches opacityNotches_;
 };
 
 extern TForm1* Form1;
