@@ -12,6 +12,7 @@
 
 #include "AlphaPicture.h"
 #include "DesktopPresence.h"
+#include "FaceMemory.h"
 #include "compositor_watch.h"
 #include "window_manager.h"
 #include "window_shape.h"
@@ -32,8 +33,16 @@ int TForm1::LoadAlphaPicture(const std::string& fileName, qreal scale) {
         std::fprintf(stderr, "velmorin: %s: %s\n", fileName.c_str(), reason.c_str());
         return 1;
     }
+    // Zoomed, a smaller zoom down to the picture's own size may fit.
+    const QSize own = picture->Size();
+    const int fitting = ScaleWithinBudget(own.width(), own.height(), kBitsPerAlphaPixel, scale, ScaleInUse(Scale));
+    if (fitting == 0) {
+        std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", fileName.c_str());
+        return 1;
+    }
+    zoomInUse_ = fitting;
     alphaPicture_ = std::move(picture);
-    presence_->SetFaceSize(alphaPicture_->Size());
+    SizeTheFace(own);
     ShowAlphaPicture();
     return 0;
 }
@@ -55,14 +64,14 @@ void TForm1::ShowAlphaPicture() {
         break;
     case AlphaShow::InsideOutline:
         Region = CreateRegionFromAlpha(alphaPicture_->Image(), kOutlineAlpha);
-        shape_->SetWindowRgn(Region);
+        shape_->SetWindowRgn(Region, faceSize_);
         break;
     case AlphaShow::Translucent:
         // Cut, not only for the pointer: a window manager's frame takes the
         // client's outline but not its input shape, and would catch the
         // clicks meant for the window below.
         Region = CreateRegionFromAlpha(alphaPicture_->Image(), kInputAlpha);
-        shape_->SetWindowRgn(Region);
+        shape_->SetWindowRgn(Region, faceSize_);
         break;
     }
     if (isVisible()) {

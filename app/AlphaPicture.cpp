@@ -20,7 +20,6 @@ constexpr std::size_t kPngSignatureSize = sizeof kPngSignature - 1;
 // An SVG dial is text of a few hundred kilobytes at most; a file beyond this
 // is not read into memory at all.
 constexpr qint64 kMostSvgBytes = qint64{16} << 20;
-constexpr unsigned kBitsPerAlphaPixel = 32;
 
 bool HasPngSignature(const std::string& fileName) {
     QFile file(QString::fromStdString(fileName));

@@ -20,6 +20,8 @@ inline constexpr int kOutlineAlpha = 128;
 // the eye: below it clicks reach what shows through, and the faintest end of
 // a shadow (under 6 %) is not drawn.
 inline constexpr int kInputAlpha = 16;
+// What the face's memory budget counts for a picture with alpha.
+inline constexpr unsigned kBitsPerAlphaPixel = 32;
 
 class AlphaPicture {
 public:

@@ -48,7 +48,8 @@ QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& with
     return changed;
 }
 
-void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale) {
+void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale,
+                        const FaceView& view) {
     // Converting the DIB costs more than all the drawing: do it once per picture.
     if (picture != pictureOf_) {
         picture_ = DibToQImage(picture);
@@ -56,20 +57,20 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         devicePicture_ = QImage();
         ground_ = QImage();
     }
-    const FaceGroundKey key = GroundKeyOf(layout, width, height, scale);
+    const FaceGroundKey key = GroundKeyOf(layout, width, height, scale, view);
     if (ground_.isNull() || key != groundKey_) {
         if (alpha_) {
-            const QSize device = DeviceSize(alpha_->Size(), scale);
+            const QSize device = DeviceSize(ZoomedSize(alpha_->Size(), view.scalePercent), scale);
             if (devicePicture_.size() != device) {
                 devicePicture_ = alpha_->AtDeviceSize(device);
                 if (alphaShow_ == AlphaShow::InsideOutline)
                     devicePicture_ = OpaqueInsideOutline(devicePicture_, qRgb(255, 255, 255));
             }
         } else {
-            const QSize device = DeviceSize(picture_.size(), scale);
+            const QSize device = DeviceSize(ZoomedSize(picture_.size(), view.scalePercent), scale);
             if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
         }
-        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale,
+        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale, view,
                                     alpha_ && alphaShow_ == AlphaShow::Translucent);
         groundKey_ = key;
         frame_ = QImage();
@@ -81,7 +82,7 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout);
+    handsArea_ = DrawFaceHands(frame_, layout, view);
     pending_ |= handsArea_;
 }
 

@@ -2,15 +2,18 @@
 // the hour marks and hands over the picture once a second.
 #pragma once
 
+#include "ClockLook.h"
 #include "ClockSettings.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
 #include "PictureHandles.h"
 #include "SettingsLocation.h"
+#include "ZoneTime.h"
 #include "gdi.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +29,7 @@ class AlphaPicture;
 class CompositorWatch;
 class DesktopPresence;
 class TForm2;
+class TimeJumps;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -102,6 +106,8 @@ public:
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
+    // SCALE as the clock shows it: clamped, and limited to the memory budget.
+    int ZoomInUse() const { return zoomInUse_; }
     const WindowShape& Shape() const { return *shape_; }
     // A PNG or SVG dial in place of the BMP one; null otherwise.
     const AlphaPicture* AlphaDial() const { return alphaPicture_.get(); }
@@ -110,6 +116,17 @@ public:
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
     // Milliseconds from now until just after the next whole second.
     static int MsecToNextSecond();
+    // Milliseconds until the face may next change: the next second; the next
+    // frame of a sweeping second hand; without a second hand, the next time
+    // the hour or minute hand moves or the zone changes its offset.
+    int MsecToNextWake();
+    // The zone the face shows (TIMEZONE, else the system's) and the text of
+    // the tooltip: date, time and, when TIMEZONE is in use, its name.
+    const ::TimeZone& ShownZone() const { return zone_; }
+    QString DateTipText(std::chrono::system_clock::time_point moment) const;
+    // The time jumped or a zone file changed: the zone is read again and
+    // the face shows the new time now.
+    void TimeJumped(bool zoneFilesChanged);
 
     // Runs when the start-up load fails; the settings dialog replaces the
     // plain question with its recovery loop.
@@ -122,6 +139,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildMenu();
@@ -134,8 +153,20 @@ private:
     int LoadAlphaPicture(const std::string& fileName, qreal scale);
     void ShowAlphaPicture();
     void RecreateTranslucent();
+    // Zoom and opacity (app/ClockLook.cpp).
+    void SizeTheFace(QSize own);
+    bool Zoom(int scalePercent);
+    void ApplyOpacity();
+    void ChooseZone();
+    bool Sweeping() const { return Sweep && S_LENGTH > 0; }
+    // Zoomed, the face keeps the coordinates of its own pixels.
+    QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
 
     TimeSource clock_;
+    ::TimeZone zone_;
+    bool zoneNamed_ = false;  // zone_ is TIMEZONE's
+    bool unknownZoneReported_ = false;
+    TimeJumps* jumps_ = nullptr;
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
@@ -152,6 +183,10 @@ private:
     bool destroyed_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
+    int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
+    WheelNotches zoomNotches_;
+    WheelNotches opacityNotches_;
 };
 
 extern TForm1* Form1;
