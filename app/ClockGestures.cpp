@@ -2,6 +2,7 @@
 // the mouse wheel over the clock with Ctrl (zoom) or Shift (opacity).
 #include "Unit1.h"
 
+#include "AlphaPicture.h"
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "FacePainter.h"
@@ -23,6 +24,11 @@ bool TForm1::Zoom(int scalePercent) {
         const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
         if (ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount, HighestScale(*this),
                               scalePercent) != scalePercent)
+            return false;
+    } else if (alphaPicture_) {
+        const QSize own = alphaPicture_->Size();
+        if (ScaleWithinBudget(own.width(), own.height(), kBitsPerAlphaPixel, HighestScale(*this), scalePercent) !=
+            scalePercent)
             return false;
     }
     const QSize before = size();

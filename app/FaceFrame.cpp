@@ -1,5 +1,6 @@
 #include "FaceFrame.h"
 
+#include "AlphaPicture.h"
 #include "device_pixels.h"
 #include "dib_image.h"
 
@@ -58,9 +59,19 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
     }
     const FaceGroundKey key = GroundKeyOf(layout, width, height, scale, view);
     if (ground_.isNull() || key != groundKey_) {
-        const QSize device = DeviceSize(ZoomedSize(picture_.size(), view.scalePercent), scale);
-        if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
-        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale, view);
+        if (alpha_) {
+            const QSize device = DeviceSize(ZoomedSize(alpha_->Size(), view.scalePercent), scale);
+            if (devicePicture_.size() != device) {
+                devicePicture_ = alpha_->AtDeviceSize(device);
+                if (alphaShow_ == AlphaShow::InsideOutline)
+                    devicePicture_ = OpaqueInsideOutline(devicePicture_, qRgb(255, 255, 255));
+            }
+        } else {
+            const QSize device = DeviceSize(ZoomedSize(picture_.size(), view.scalePercent), scale);
+            if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
+        }
+        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale, view,
+                                    alpha_ && alphaShow_ == AlphaShow::Translucent);
         groundKey_ = key;
         frame_ = QImage();
     }
@@ -95,7 +106,14 @@ void FaceFrame::ScreenUnknown() {
     pending_ = QRegion(frame_.rect());
 }
 
+void FaceFrame::UseAlphaPicture(const AlphaPicture& picture, AlphaShow show) {
+    ForgetPicture();
+    alpha_ = &picture;
+    alphaShow_ = show;
+}
+
 void FaceFrame::ForgetPicture() {
+    alpha_ = nullptr;
     picture_ = QImage();
     devicePicture_ = QImage();
     pictureOf_ = nullptr;

@@ -19,6 +19,13 @@
 #include <QRect>
 #include <QRegion>
 
+class AlphaPicture;
+
+// How a dial with its own alpha is shown: over white in a plain window, in
+// its own colours inside its one-bit outline, or with its alpha in a 32-bit
+// window that a compositor blends with the desktop.
+enum class AlphaShow { OverWhite, InsideOutline, Translucent };
+
 class FaceFrame {
 public:
     // Makes the frame for this layout: the ground again when the picture or
@@ -46,11 +53,16 @@ public:
     void ScreenUnknown();
     // The picture is released; a new one may come at the same address.
     void ForgetPicture();
+    // A dial with alpha in place of the DIB until ForgetPicture; Compose's
+    // DIB is then null.
+    void UseAlphaPicture(const AlphaPicture& picture, AlphaShow show);
 
 private:
     QImage picture_;               // the DIB as an image, made once per picture
     HBITMAP pictureOf_ = nullptr;  // the section picture_ was made from
     QImage devicePicture_;         // picture_ spread over the device pixels
+    const AlphaPicture* alpha_ = nullptr;
+    AlphaShow alphaShow_ = AlphaShow::OverWhite;
     QImage ground_;
     FaceGroundKey groundKey_;
     QImage frame_;

@@ -73,9 +73,10 @@ QSize ZoomedSize(QSize own, int scalePercent) {
 }
 
 QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale,
-                         const FaceView& view) {
-    QImage image(DeviceSize(ZoomedSize(QSize(width, height), view.scalePercent), scale), QImage::Format_RGB32);
-    image.fill(Qt::white);
+                         const FaceView& view, bool translucent) {
+    QImage image(DeviceSize(ZoomedSize(QSize(width, height), view.scalePercent), scale),
+                 translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.fill(translucent ? Qt::transparent : Qt::white);
     if (!devicePicture.isNull()) {
         QPainter painter(&image);
         painter.drawImage(QPoint(0, 0), devicePicture, image.rect());

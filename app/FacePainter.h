@@ -40,9 +40,10 @@ QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const Q
 // The same face in two steps, with the pixels of one pass. The ground
 // (white, picture, marks) does not change from second to second, so a window
 // keeps it and each tick draws only the hands and disc over it. Here the
-// picture is already at device size (ScaledToDevice).
+// picture is already at device size (ScaledToDevice). A translucent ground
+// starts transparent instead of white and keeps the picture's alpha.
 QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& devicePicture,
-                         qreal scale, const FaceView& view = {});
+                         qreal scale, const FaceView& view = {}, bool translucent = false);
 
 // Draws the hands and disc onto image, which holds the ground under them, and
 // returns boxes, in the image's pixels, that hold every pixel they may cover:

@@ -1,11 +1,13 @@
 #include "Unit1.h"
 
+#include "AlphaPicture.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
 #include "TimeJumps.h"
 #include "bmp_reader.h"
+#include "compositor_watch.h"
 #include "device_pixels.h"
 #include "dib_pixels.h"
 #include "inifile.h"
@@ -59,6 +61,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
 
     shape_ = new WindowShape(this);
+    compositor_ = new CompositorWatch(this, [this] { ShowAlphaPicture(); });
     BuildMenu();
 
     Timer1 = new QTimer(this);
@@ -83,6 +86,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
+    PrepareWindowForTheDial();
 }
 
 TForm1::~TForm1() {
@@ -110,6 +114,9 @@ void TForm1::showEvent(QShowEvent* event) {
 // there, and the clock goes on as after a failed first load.
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
+        if (alphaPicture_) {
+            if (FaceFitsMemoryBudget(width(), height(), 32, devicePixelRatioF())) return;
+        } else {
         if (!BmpInfo) return;
         const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
         const int fitting = ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount,
@@ -120,6 +127,7 @@ void TForm1::WatchTheScaleForThePicture() {
             zoomInUse_ = fitting;
             SizeTheFace(faceSize_);
             return;
+        }
         }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
@@ -158,6 +166,7 @@ int TForm1::LoadImage() {
         // scale of any monitor the clock may be moved to.
         // Zoomed, a smaller zoom down to the picture's own size may fit.
         const qreal scale = HighestScale(*this);
+        if (AlphaPicture::IsAlphaPictureFile(name)) return LoadAlphaPicture(name, scale);
         const int zoom = ScaleInUse(Scale);
         if (!PictureFileFitsMemoryBudget(name.c_str(), scale, zoom)) return 1;
         BITMAPINFO* info = nullptr;
@@ -207,6 +216,7 @@ void TForm1::FreeImage() {
     BmpHandle.reset();
     PalHandle.reset();
     face_.ForgetPicture();
+    alphaPicture_.reset();
 }
 
 void TForm1::FormDestroy() {
@@ -354,6 +364,8 @@ void TForm1::FormPaint() {
 void TForm1::paintEvent(QPaintEvent*) {
     if (!presenting_) ComposeFace();
     QPainter painter(this);
+    // A translucent frame replaces what the window held, alpha and all.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     // The frame has the window's device pixels: drawn whole, the paint's clip
     // takes what this paint covers, pixel for pixel at any scale.
     painter.drawImage(QPointF(0, 0), face_.Image());

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
+class AlphaPicture;
+class CompositorWatch;
 class DesktopPresence;
 class TForm2;
 class TimeJumps;
@@ -106,6 +109,8 @@ public:
     // SCALE as the clock shows it: clamped, and limited to the memory budget.
     int ZoomInUse() const { return zoomInUse_; }
     const WindowShape& Shape() const { return *shape_; }
+    // A PNG or SVG dial in place of the BMP one; null otherwise.
+    const AlphaPicture* AlphaDial() const { return alphaPicture_.get(); }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
     // The file a picture setting opens (see FindDial).
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
@@ -143,6 +148,11 @@ private:
     void RepaintNow();
     void ArmTimer();
     void WatchTheScaleForThePicture();
+    // Dials with alpha (app/AlphaFace.cpp).
+    void PrepareWindowForTheDial();
+    int LoadAlphaPicture(const std::string& fileName, qreal scale);
+    void ShowAlphaPicture();
+    void RecreateTranslucent();
     // Zoom and opacity (app/ClockLook.cpp).
     void SizeTheFace(QSize own);
     bool Zoom(int scalePercent);
@@ -160,6 +170,8 @@ private:
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
+    CompositorWatch* compositor_ = nullptr;
+    std::unique_ptr<AlphaPicture> alphaPicture_;
     DesktopPresence* presence_ = nullptr;
     TForm2* settingsDialog_ = nullptr;
     QActionGroup* placeGroup_ = nullptr;

@@ -2,6 +2,8 @@
 // a large 24-bit picture, and for the small one zoomed and with smooth hands; the load-and-free cycle of a settings change; and
 // long soaks that report how much memory and how many platform objects they
 // leave behind. Runs on the offscreen platform.
+#include "AlphaPicture.h"
+#include "FaceFrame.h"
 #include "Unit1.h"
 #include "bench_folder.h"
 #include "exception_box.h"
@@ -11,8 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +56,23 @@ std::string WriteDial(const BenchFolder& folder, int side, WORD bitCount) {
         bmp.colours.push_back({static_cast<BYTE>(i), static_cast<BYTE>(2 * i), static_cast<BYTE>(3 * i), 0});
     const std::string path = (folder.path() / ("dial" + std::to_string(side) + ".bmp")).string();
     if (!tools::SaveBmp(path, bmp)) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+// A PNG dial of the given size: a soft-edged disc of noise with a shadow, on
+// transparency, so that every kind of alpha is in it.
+std::string WritePngDial(const BenchFolder& folder, int side) {
+    std::mt19937 random(7);
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double d = std::hypot(x - side / 2.0, y - side / 2.0) / (side / 2.0);
+            const int alpha = d < 0.85 ? 255 : d < 1 ? static_cast<int>(255 * (1 - d) / 0.15) : 0;
+            image.setPixel(x, y, qRgba(static_cast<int>(random() % 256), static_cast<int>(random() % 256),
+                                       static_cast<int>(random() % 256), alpha));
+        }
+    const std::string path = (folder.path() / ("dial" + std::to_string(side) + ".png")).string();
+    if (!image.save(QString::fromStdString(path), "PNG")) throw std::runtime_error("cannot write " + path);
     return path;
 }
 
@@ -113,6 +135,42 @@ void BM_FormPaintZoomedOrSmooth(benchmark::State& state) {
 BENCHMARK(BM_FormPaintZoomedOrSmooth)
     ->Args({100, 0})->Args({100, 1})->Args({200, 0})->Args({200, 1})->Args({400, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The same tick on a PNG dial: without a compositor (the offscreen platform
+// has none) it is cut at half opacity and drawn on a 24-bit ground.
+void BM_FormPaintPng(benchmark::State& state) {
+    Clock clock(WritePngDial(Pictures(), static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        clock.NextSecond();
+        clock.form().FormPaint();
+    }
+}
+BENCHMARK(BM_FormPaintPng)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// A tick's face work (compose, compare, note as shown) for a BMP dial and
+// for a PNG dial on the 32-bit ground of a window over a compositor: the
+// cost the alpha adds to a tick, apart from the window system.
+void BM_FaceTick(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const bool alpha = state.range(1) != 0;
+    Clock clock(alpha ? WritePngDial(Pictures(), side) : WriteDial(Pictures(), side, 24));
+    std::string reason;
+    const std::unique_ptr<AlphaPicture> png =
+        alpha ? AlphaPicture::Load(WritePngDial(Pictures(), side), 1, reason) : nullptr;
+    FaceFrame frame;
+    if (png) frame.UseAlphaPicture(*png, AlphaShow::Translucent);
+    FaceTime time{10, 8, 0};
+    for (auto _ : state) {
+        time.second = (time.second + 1) % 60;
+        frame.Compose(ComputeFaceLayout(clock.form(), side, side, time), side, side,
+                      png ? nullptr : static_cast<HBITMAP>(clock.form().BmpHandle));
+        const QRect changed = frame.ChangedRect();
+        frame.Shown(QRegion(changed));
+        frame.Settled();
+    }
+    state.counters["argb"] = frame.Image().hasAlphaChannel() ? 1 : 0;
+}
+BENCHMARK(BM_FaceTick)->Args({256, 0})->Args({256, 1})->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_ReloadPicture(benchmark::State& state) {
     Clock clock(WriteDial(Pictures(), 256, 8));

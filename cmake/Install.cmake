@@ -39,7 +39,8 @@ set_target_properties(velmorin PROPERTIES INSTALL_RPATH "")
 install(TARGETS velmorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 file(GLOB velmorin_install_dials CONFIGURE_DEPENDS
-     "${velmorin_resources}/dials/*.bmp" "${velmorin_resources}/dials/*.BMP")
+     "${velmorin_resources}/dials/*.bmp" "${velmorin_resources}/dials/*.BMP"
+     "${velmorin_resources}/dials/*.png" "${velmorin_resources}/dials/*.svg")
 install(FILES ${velmorin_install_dials} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmorin/dials)
 
 install(FILES "${velmorin_resources}/velmorin.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -80,10 +81,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog desktop clock on a BMP dial pictur
 # Debian shows the description as written: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION [[
 Velmorin shows a frameless window with a dial picture of your choice, a
-Windows BMP file, and draws the hour marks and the hour, minute and second
-hands over it every second. The window can be cut to the picture's outline,
-stay on top, among the other windows or on the desktop below them, and be
-dragged with the mouse. Four sample dials come with it.]])
+Windows BMP file, a PNG picture or an SVG drawing, and draws the hour marks
+and the hour, minute and second hands over it every second. The window can be
+cut to the picture's outline, with soft edges where a compositor runs, stay
+on top, among the other windows or on the desktop below them, and be dragged
+with the mouse. Six sample dials come with it.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # One package of everything: the default component and the Debian files.

@@ -119,9 +119,9 @@ bool ValueIn(const QCheckBox* box, bool, bool) { return box->isChecked(); }
 int ValueIn(const TCSpinEdit* spin, int, int) { return spin->Value(); }
 int ValueIn(const QComboBox* colours, int, int) { return colours->currentIndex(); }
 
-// One entry for BMP files. Linux names are case-sensitive, so both spellings
-// of the extension are listed.
-const QString kBmpFilter = QStringLiteral("BMP FILE (*.bmp *.BMP)");
+// One entry for every kind of dial. Linux names are case-sensitive, so both
+// spellings of each extension are listed.
+const QString kBmpFilter = QStringLiteral("BMP, PNG, SVG FILE (*.bmp *.BMP *.png *.PNG *.svg *.SVG)");
 const QString kBmpSuffix = QStringLiteral("BMP");
 
 const QString kOkGlyph = QStringLiteral(":/glyphs/ok.bmp");

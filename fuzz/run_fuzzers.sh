@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a bounded time.
 #   bash fuzz/run_fuzzers.sh [seconds per target, default 60]
-# Seeds: the bmpsuite pictures, the sample dials, a version block of our own
-# and a few of the system's zone files.
+# Seeds: the bmpsuite pictures, the sample dials (BMP, PNG, SVG), the icons, a
+# version block of our own and a few of the system's zone files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -13,7 +13,7 @@ cmake --build --preset fuzz
 out=build/fuzz
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone" "$corpus/alpha"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
 origin=$(git config --get remote.origin.url 2>/dev/null || true)
@@ -25,6 +25,7 @@ if [ -d "$bmpsuite" ]; then
   find "$bmpsuite" -iname '*.bmp' -size -256k -exec cp -t "$corpus/bmp" {} + 2>/dev/null || true
 fi
 cp resources/dials/*.[bB][mM][pP] "$corpus/bmp/" 2>/dev/null || true
+cp resources/dials/*.png resources/dials/*.svg resources/icon/*.png "$corpus/alpha/" 2>/dev/null || true
 # The region target takes an info header and its pixels: a BMP file less its
 # first 14 bytes, which is near enough for uncompressed pictures.
 for f in "$corpus"/bmp/*; do
@@ -56,3 +57,5 @@ run fuzz_region "$corpus/region"
 run fuzz_version_block "$corpus/version"
 run fuzz_elf_section "$corpus/elf"
 run fuzz_zone_file "$corpus/zone"
+# Built only where Qt is found.
+if [ -x "$out/fuzz/fuzz_alpha_picture" ]; then run fuzz_alpha_picture "$corpus/alpha"; fi

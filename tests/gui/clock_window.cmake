@@ -42,3 +42,7 @@ foreach(scale 1 1.5 2)
   target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock)
   target_compile_definitions(test_clock_at_scale_${tag} PRIVATE VELMORIN_TEST_SCALE=${scale})
 endforeach()
+
+# Dials with alpha (PNG, SVG): loading, hostile files and the one-bit outline.
+velmorin_gui_test(test_alpha_dial alpha_dial_test.cpp)
+target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)

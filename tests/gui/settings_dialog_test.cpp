@@ -435,6 +435,13 @@ TEST_F(SettingsDialogTest, FileChooserListsBmpFilesOfEitherCase) {
     EXPECT_FALSE(matches(QStringLiteral("notes.txt")));
 }
 
+TEST_F(SettingsDialogTest, FileChooserOffersPngAndSvgDialsInTheSameEntry) {
+    const QString patterns = dialog->OpenDialog->nameFilters().value(0).section(u'(', 1).section(u')', 0, 0);
+    const QStringList list = patterns.split(u' ', Qt::SkipEmptyParts);
+    for (const char* pattern : {"*.bmp", "*.BMP", "*.png", "*.PNG", "*.svg", "*.SVG"})
+        EXPECT_TRUE(list.contains(QString::fromLatin1(pattern))) << pattern << " is not offered";
+}
+
 TEST_F(SettingsDialogTest, BrowseOpensInTheFolderOfTheNameAndTakesTheChosenFullPath) {
     const QString current = Copy(Dial("DEFAULT.BMP"), QStringLiteral("current.bmp"));
     const QString other = Copy(Dial("shaded-24bit.bmp"), QStringLiteral("other.bmp"));

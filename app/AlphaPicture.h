@@ -1,0 +1,63 @@
+// Dials that carry their own transparency: PNG pictures with an alpha channel,
+// read through Qt's image reader, and SVG drawings, drawn at the screen's own
+// resolution. BMP dials keep their reader and their colour-key outline.
+#pragma once
+
+#include "gdi.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+class QSvgRenderer;
+
+// Alpha at or above which a pixel belongs to the one-bit outline: the dial
+// is cut where it is at least half opaque.
+inline constexpr int kOutlineAlpha = 128;
+// Alpha at or above which a translucent window is kept, for the pointer and
+// the eye: below it clicks reach what shows through, and the faintest end of
+// a shadow (under 6 %) is not drawn.
+inline constexpr int kInputAlpha = 16;
+// What the face's memory budget counts for a picture with alpha.
+inline constexpr unsigned kBitsPerAlphaPixel = 32;
+
+class AlphaPicture {
+public:
+    ~AlphaPicture();
+    AlphaPicture(const AlphaPicture&) = delete;
+    AlphaPicture& operator=(const AlphaPicture&) = delete;
+
+    // Whether the file is one: a PNG signature, or an SVG by its name.
+    // Anything else goes to the BMP reader.
+    static bool IsAlphaPictureFile(const std::string& fileName);
+
+    // The picture, or null with the reason in `reason`: a file that cannot be
+    // read, a picture of no size, or one whose face would not fit in memory at
+    // `devicePixelRatio`, refused before its pixels are decoded.
+    static std::unique_ptr<AlphaPicture> Load(const std::string& fileName, double devicePixelRatio,
+                                              std::string& reason);
+
+    // In logical pixels: the PNG's own, or the SVG's width and height (its
+    // view box when it has none).
+    QSize Size() const { return image_.size(); }
+    // At logical size, premultiplied ARGB.
+    const QImage& Image() const { return image_; }
+    // At `device` pixels: an SVG drawn anew at that resolution, a PNG spread
+    // over them as BMP pictures are.
+    QImage AtDeviceSize(QSize device) const;
+
+private:
+    AlphaPicture() = default;
+    QImage image_;
+    std::unique_ptr<QSvgRenderer> svg_;
+};
+
+// The pixels of at least `threshold` alpha, as a region in the image's pixels.
+HRGN CreateRegionFromAlpha(const QImage& image, int threshold);
+
+// The picture as a plain window without a compositor shows it: every pixel
+// inside the outline (kOutlineAlpha) in its own colour at full opacity, every
+// other one `outside`.
+QImage OpaqueInsideOutline(const QImage& picture, QRgb outside);

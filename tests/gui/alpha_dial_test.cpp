@@ -1,0 +1,236 @@
+// Dials with alpha on the offscreen platform (no compositor): PNG and SVG
+// pictures that load, files that must take the load-failure path, and the
+// one-bit outline cut at half opacity.
+#include "clock_test_support.h"
+
+#include "AlphaPicture.h"
+#include "bmp_builder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <fstream>
+#include <iterator>
+
+namespace clocktest {
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+std::vector<BYTE> Bytes(const QByteArray& data) { return {data.begin(), data.end()}; }
+
+QByteArray FileBytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+// A PNG whose header claims `width` x `height` and holds no pixels at all.
+QByteArray PngHeaderOnly(quint32 width, quint32 height) {
+    QByteArray png = PngOf(QImage(1, 1, QImage::Format_ARGB32));
+    // IHDR's width and height follow the signature, the chunk length and type.
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    return png.left(33);  // the signature and IHDR (its CRC now wrong too)
+}
+
+QByteArray Svg(const char* attributes, const char* body = "<circle cx='10' cy='10' r='8' fill='red'/>") {
+    return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' ") + attributes + ">" + body + "</svg>";
+}
+
+// ---------------------------------------------------------------------------
+// Files that load, at their own size.
+
+struct GoodCase {
+    const char* name;
+    const char* file;
+    QByteArray (*bytes)();  // null: the sample dial `file`
+    QSize size;
+};
+
+class GoodAlphaDialTest : public ClockTest, public ::testing::WithParamInterface<GoodCase> {};
+
+TEST_P(GoodAlphaDialTest, LoadsAtItsOwnSizeCutAtHalfOpacity) {
+    const GoodCase& c = GetParam();
+    bmptest::TempDir dir;
+    const std::string file = c.bytes ? dir.Write(c.file, Bytes(c.bytes())) : Dial(c.file);
+    Boxes boxes;
+    TForm1& f = Start(IniFor(file, "TRNS=1\n"));
+    EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join("; ").toStdString();
+    ASSERT_NE(f.AlphaDial(), nullptr);
+    EXPECT_EQ(f.BmpHandle, nullptr);
+    EXPECT_EQ(f.size(), c.size);
+    // The transparent corner is cut away, the opaque middle is kept.
+    EXPECT_FALSE(f.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(f.mask().contains(QPoint(c.size.width() / 2, c.size.height() / 4)));
+    const QRgb inside = f.ComposedFace().pixel(c.size.width() / 2, c.size.height() / 4);
+    EXPECT_EQ(qAlpha(inside), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GoodAlphaDialTest,
+    ::testing::Values(GoodCase{"SamplePngWithSoftShadow", "soft-shadow.png", nullptr, {232, 232}},
+                      GoodCase{"SampleSvg", "vector.svg", nullptr, {200, 200}},
+                      GoodCase{"SvgSizedByItsViewBoxAlone", "box.svg",
+                               [] { return Svg("viewBox='0 0 20 30'"); }, {20, 30}},
+                      GoodCase{"SvgWidthAndHeightBeforeTheViewBox", "sized.svg",
+                               [] { return Svg("width='40' height='40' viewBox='0 0 20 20'"); }, {40, 40}},
+                      GoodCase{"PngNamedLikeABmp", "named.bmp",
+                               [] {
+                                   QImage image(16, 12, QImage::Format_ARGB32);
+                                   image.fill(Qt::transparent);
+                                   for (int y = 2; y < 12; ++y)
+                                       for (int x = 4; x < 12; ++x) image.setPixel(x, y, qRgba(0, 0, 200, 255));
+                                   return PngOf(image);
+                               },
+                               {16, 12}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Files that fail the load as a bad BMP does: the question, no picture, the
+// layout's size.
+
+struct BadCase {
+    const char* name;
+    const char* file;
+    QByteArray (*bytes)();
+};
+
+class BadAlphaDialTest : public ClockTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadAlphaDialTest, FailsTheLoadWithoutAPicture) {
+    const BadCase& c = GetParam();
+    bmptest::TempDir dir;
+    const std::string file = dir.Write(c.file, Bytes(c.bytes()));
+    Boxes boxes(IDNO);
+    TForm1& f = Start(IniFor(file, "TRNS=1\n"));
+    EXPECT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(f.AlphaDial(), nullptr);
+    EXPECT_EQ(f.BmpHandle, nullptr);
+    EXPECT_EQ(f.size(), QSize(TForm1::kLayoutWidth, TForm1::kLayoutHeight));
+    EXPECT_TRUE(f.mask().isEmpty());
+}
+
+QByteArray SamplePng() { return FileBytes(Dial("soft-shadow.png")); }
+QByteArray SampleSvg() { return FileBytes(Dial("vector.svg")); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadAlphaDialTest,
+    ::testing::Values(
+        BadCase{"PngCutInHalf", "half.png", [] { return SamplePng().left(SamplePng().size() / 2); }},
+        BadCase{"PngSignatureAlone", "signature.png", [] { return SamplePng().left(8); }},
+        BadCase{"PngWithItsPixelsGarbled", "garbled.png",
+                [] {
+                    QByteArray png = SamplePng();
+                    for (qsizetype i = 100; i < png.size() - 20; i += 7) png[i] = static_cast<char>(png[i] ^ 0x5A);
+                    return png;
+                }},
+        BadCase{"PngClaiming30000x30000Pixels", "huge.png", [] { return PngHeaderOnly(30000, 30000); }},
+        BadCase{"PngClaimingTheLargestSize", "largest.png", [] { return PngHeaderOnly(0x7FFFFFFF, 0x7FFFFFFF); }},
+        BadCase{"PngOfNoSize", "empty.png", [] { return PngHeaderOnly(0, 0); }},
+        BadCase{"SvgCutInHalf", "half.svg", [] { return SampleSvg().left(SampleSvg().size() / 2); }},
+        BadCase{"SvgOfAHugeSize", "huge.svg", [] { return Svg("width='100000' height='100000'"); }},
+        BadCase{"SvgOfNegativeSize", "negative.svg", [] { return Svg("width='-5' height='-5'"); }},
+        BadCase{"TextNamedSvg", "notes.svg", [] { return QByteArray("just some notes\n"); }},
+        BadCase{"EmptyFileNamedSvg", "empty.svg", [] { return QByteArray(); }},
+        BadCase{"SvgOfExpandingEntities", "laughs.svg",
+                [] {
+                    QByteArray svg = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'>";
+                    for (char e = 'b'; e <= 'k'; ++e)
+                        svg += QByteArray("<!ENTITY ") + e + " '" + QByteArray(10, '&').replace("&", QByteArray("&") + char(e - 1) + ";") + "'>";
+                    return svg + "]><svg xmlns='http://www.w3.org/2000/svg' width='1000000' height='1000000'><text>&k;</text></svg>";
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The one-bit outline without a compositor, at the threshold.
+
+struct AlphaCase {
+    int alpha;
+    bool inside;
+};
+
+constexpr AlphaCase kAlphaCases[] = {{0, false},   {1, false},   {126, false}, {127, false},
+                                     {128, true},  {129, true},  {254, true},  {255, true}};
+constexpr QRgb kColour = qRgb(200, 40, 90);
+
+// One column a value, four rows high.
+QImage AlphaColumns() {
+    QImage image(static_cast<int>(std::size(kAlphaCases)), 4, QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            image.setPixel(x, y, qRgba(qRed(kColour), qGreen(kColour), qBlue(kColour), kAlphaCases[x].alpha));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool Near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+TEST(AlphaOutline, KeepsThePixelsAtLeastHalfOpaqueAndShowsThemInTheirOwnColour) {
+    const QImage picture = AlphaColumns();
+    const platform::GdiPtr<RegionData> region(CreateRegionFromAlpha(picture, kOutlineAlpha));
+    const QImage shown = OpaqueInsideOutline(picture, kWhite);
+    ASSERT_EQ(shown.size(), picture.size());
+    for (int x = 0; x < picture.width(); ++x) {
+        const AlphaCase& c = kAlphaCases[x];
+        SCOPED_TRACE("alpha " + std::to_string(c.alpha));
+        bool inRegion = false;
+        for (const RECT& r : region->rects) inRegion |= r.left <= x && x < r.right && r.top == 0 && r.bottom == 4;
+        EXPECT_EQ(inRegion, c.inside);
+        // Premultiplied at 128 and back: a step or two of rounding.
+        if (c.inside) EXPECT_TRUE(Near(shown.pixel(x, 2), kColour, 2)) << std::hex << shown.pixel(x, 2);
+        else EXPECT_EQ(shown.pixel(x, 2), kWhite);
+    }
+    // Equal rows make one band: one rectangle for the four columns inside.
+    EXPECT_EQ(region->rects.size(), 1u);
+}
+
+TEST(AlphaOutline, InputThresholdKeepsAllButTheNearlyTransparent) {
+    const platform::GdiPtr<RegionData> region(CreateRegionFromAlpha(AlphaColumns(), kInputAlpha));
+    ASSERT_EQ(region->rects.size(), 1u);
+    EXPECT_EQ(region->rects[0].left, 2) << "alpha 0 and 1 let the pointer through";
+}
+
+TEST_F(ClockTest, AlphaDialWithoutTransparencyIsDrawnOverWhiteInAPlainWindow) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("soft-shadow.png"), "TRNS=0\n"));
+    ASSERT_NE(f.AlphaDial(), nullptr);
+    EXPECT_TRUE(f.mask().isEmpty());
+    EXPECT_EQ(f.ComposedFace().pixel(0, 0), kWhite);
+    EXPECT_EQ(f.ComposedFace().format(), QImage::Format_RGB32);
+}
+
+TEST_F(ClockTest, AlphaDialAndBmpDialReplaceEachOtherWithoutLeftovers) {
+    Boxes boxes;
+    TForm1& f = Start(IniFor(Dial("soft-shadow.png"), "TRNS=1\n"));
+    ASSERT_NE(f.AlphaDial(), nullptr);
+    f.FreeImage();
+    f.FileName = Dial("DEFAULT.BMP");
+    ASSERT_EQ(f.LoadImage(), 0);
+    EXPECT_EQ(f.AlphaDial(), nullptr);
+    EXPECT_EQ(f.size(), QSize(200, 200));
+    f.Timer1Timer();
+    EXPECT_EQ(f.ComposedFace().size(), QSize(200, 200));
+    f.FreeImage();
+    f.FileName = Dial("vector.svg");
+    ASSERT_EQ(f.LoadImage(), 0);
+    EXPECT_EQ(f.BmpHandle, nullptr);
+    f.Timer1Timer();
+    EXPECT_EQ(f.ComposedFace().size(), QSize(200, 200));
+    EXPECT_TRUE(boxes.messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace clocktest
