@@ -21,7 +21,7 @@ const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "s
 
 const char kHelp[] =
     "Usage: velmorin [options]\n"
-    "An analog desktop clock whose dial is a BMP picture of your choice.\n"
+    "An analog desktop clock whose dial is a picture of your choice (BMP, PNG or SVG).\n"
     "Right-click the clock for its menu: About, settings, where it stands, dragging, exit.\n"
     "Over the clock, Ctrl + mouse wheel zooms it (SCALE) and Shift + mouse wheel\n"
     "changes its opacity (OPACITY); both are kept in the settings.\n"
