@@ -121,10 +121,13 @@ int SetAutostart(const CommandLine& command) {
     const std::string name = AutostartEntryName(file.path, defaultFile);
     AutostartResult result;
     if (command.autostartOn) {
-        for (const std::string& path : {exe, defaultFile ? std::string() : file.path}) {
+        // Named without the path, which may be what cannot be printed.
+        const std::pair<const char*, std::string> names[] = {{"the program's", exe},
+                                                             {"the settings file's", defaultFile ? "" : file.path}};
+        for (const auto& [whose, path] : names) {
             const std::string problem = AutostartTextProblem(path);
             if (problem.empty()) continue;
-            std::fprintf(stderr, "velmorin: cannot start at login: %s\n", problem.c_str());
+            std::fprintf(stderr, "velmorin: cannot start at login: %s name %s\n", whose, problem.c_str());
             return kFailure;
         }
         result = WriteAutostartEntry(folder, name, AutostartEntry(exe, file.path, defaultFile));

@@ -115,10 +115,10 @@ std::string DesktopExecArgument(const std::string& argument) {
 }
 
 std::string AutostartTextProblem(const std::string& path) {
-    if (!IsUtf8(path)) return "its name is not UTF-8 text: " + path;
+    if (!IsUtf8(path)) return "is not UTF-8 text";
     for (char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return "its name holds a control character: " + path;
+        if (byte < 0x20 || byte == 0x7F) return "holds a control character";
     }
     return {};
 }

@@ -26,7 +26,7 @@ std::string DesktopExecArgument(const std::string& argument);
 std::string AutostartEntry(const std::string& executable, const std::string& settingsPath, bool defaultFile);
 
 // Why a path cannot be written into an entry (an entry is UTF-8 text, one
-// key a line); empty when it can.
+// key a line), in words that follow "its name"; empty when it can.
 std::string AutostartTextProblem(const std::string& path);
 
 struct AutostartResult {
