@@ -169,7 +169,9 @@ void AnswerLaterStarts(TForm1& clock, UniqueFd listener) {
 }
 
 void FlashFace(QWidget& window) {
-    auto* flash = window.findChild<FaceFlash*>(QString(), Qt::FindDirectChildrenOnly);
+    // FaceFlash has no meta-object of its own: found by name, then checked.
+    auto* flash = dynamic_cast<FaceFlash*>(
+        window.findChild<QWidget*>(QStringLiteral("FaceFlash"), Qt::FindDirectChildrenOnly));
     if (!flash) flash = new FaceFlash(window);
     flash->Start();
 }
