@@ -25,6 +25,8 @@ const char kHelp[] =
     "Usage: velmorin [options]\n"
     "An analog desktop clock whose dial is a BMP picture of your choice.\n"
     "Right-click the clock for its menu: About, settings, where it stands, dragging, exit.\n"
+    "Over the clock, Ctrl + mouse wheel zooms it (SCALE) and Shift + mouse wheel\n"
+    "changes its opacity (OPACITY); both are kept in the settings.\n"
     "\n"
     "Options:\n"
     "  -h, --help           show this help and exit\n"

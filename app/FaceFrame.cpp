@@ -47,7 +47,8 @@ QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& with
     return changed;
 }
 
-void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale) {
+void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale,
+                        const FaceView& view) {
     // Converting the DIB costs more than all the drawing: do it once per picture.
     if (picture != pictureOf_) {
         picture_ = DibToQImage(picture);
@@ -55,11 +56,11 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         devicePicture_ = QImage();
         ground_ = QImage();
     }
-    const FaceGroundKey key = GroundKeyOf(layout, width, height, scale);
+    const FaceGroundKey key = GroundKeyOf(layout, width, height, scale, view);
     if (ground_.isNull() || key != groundKey_) {
-        const QSize device = DeviceSize(picture_.size(), scale);
+        const QSize device = DeviceSize(ZoomedSize(picture_.size(), view.scalePercent), scale);
         if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
-        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale);
+        ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale, view);
         groundKey_ = key;
         frame_ = QImage();
     }
@@ -70,7 +71,7 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout);
+    handsArea_ = DrawFaceHands(frame_, layout, view);
     pending_ |= handsArea_;
 }
 

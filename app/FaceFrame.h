@@ -25,7 +25,9 @@ public:
     // the key changed, otherwise the ground put back under the last hands,
     // then the new hands. On a screen scaled by `scale` the frame has the
     // window's device pixels, and every rectangle and region below is in them.
-    void Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale = 1);
+    // Zoomed (FaceView), width and height are still the face's own size.
+    void Compose(const FaceLayout& layout, int width, int height, HBITMAP picture, qreal scale = 1,
+                 const FaceView& view = {});
 
     const QImage& Image() const { return frame_; }
 

@@ -1,5 +1,6 @@
 #include "FacePainter.h"
 
+#include "ClockLook.h"
 #include "device_pixels.h"
 
 #include <QPainter>
@@ -24,24 +25,39 @@ QRect LineBox(FacePoint a, FacePoint b, int width) { return Q(LineReachOf(a, b, 
 // and left of that pixel's device pixels; this shift centres it on them.
 QPointF DeviceAlignment(qreal scale) { return QPointF(0.5 - 0.5 / scale, 0.5 - 0.5 / scale); }
 
-// A painter on a face image, in the window's logical pixels.
+// Shifted by half a pixel, anti-aliased drawing centres a point of integer
+// coordinates on the pixel right and below it, where aliased drawing puts it.
+constexpr QPointF kSmoothAlignment(0.5, 0.5);
+
+// Anti-aliasing may touch part of a device pixel beyond the pen's edge.
+constexpr int kSmoothReach = 1;
+
+// A painter on a face image, in the coordinates of the face's own pixels.
 class LogicalPainter : public QPainter {
 public:
-    explicit LogicalPainter(QImage& image) : QPainter(&image), scale_(image.devicePixelRatio()) {
-        setRenderHint(QPainter::Antialiasing, false);
-        if (scale_ != 1) translate(DeviceAlignment(scale_));
+    LogicalPainter(QImage& image, const FaceView& view)
+        : QPainter(&image),
+          scale_(view.scalePercent == 100 ? image.devicePixelRatio()
+                                          : image.devicePixelRatio() * view.scalePercent / 100.0),
+          smooth_(view.smooth) {
+        setRenderHint(QPainter::Antialiasing, smooth_);
+        if (view.scalePercent != 100) scale(view.scalePercent / 100.0, view.scalePercent / 100.0);
+        if (smooth_) translate(kSmoothAlignment);
+        else if (scale_ != 1) translate(DeviceAlignment(scale_));
     }
     // The device pixels of a logical box: LineReachOf and the disc's box
     // already leave room for the pen.
     QRect DeviceBox(const QRect& logical) const {
-        if (scale_ == 1) return logical;
-        const QRectF shifted = QRectF(logical).translated(DeviceAlignment(scale_));
+        if (scale_ == 1 && !smooth_) return logical;
+        const QRectF shifted = QRectF(logical).translated(smooth_ ? kSmoothAlignment : DeviceAlignment(scale_));
         const QRectF device(shifted.topLeft() * scale_, shifted.size() * scale_);
-        return device.toAlignedRect();
+        const QRect aligned = device.toAlignedRect();
+        return smooth_ ? aligned.adjusted(-kSmoothReach, -kSmoothReach, kSmoothReach, kSmoothReach) : aligned;
     }
 
 private:
-    qreal scale_;
+    qreal scale_;  // device pixels per pixel of the face
+    bool smooth_;
 };
 
 }  // namespace
@@ -51,8 +67,14 @@ QColor ColorFromTable(std::uint32_t bbggrr) {
                   static_cast<int>((bbggrr >> 16) & 0xFF));
 }
 
-QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale) {
-    QImage image(DeviceSize(QSize(width, height), scale), QImage::Format_RGB32);
+QSize ZoomedSize(QSize own, int scalePercent) {
+    if (scalePercent == 100) return own;
+    return {ZoomedLength(own.width(), scalePercent), ZoomedLength(own.height(), scalePercent)};
+}
+
+QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImage& devicePicture, qreal scale,
+                         const FaceView& view) {
+    QImage image(DeviceSize(ZoomedSize(QSize(width, height), view.scalePercent), scale), QImage::Format_RGB32);
     image.fill(Qt::white);
     if (!devicePicture.isNull()) {
         QPainter painter(&image);
@@ -61,7 +83,7 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
     image.setDevicePixelRatio(scale);
 
     if (f.drawMarks) {
-        LogicalPainter painter(image);
+        LogicalPainter painter(image, view);
         painter.setPen(SolidPen(f.markColor, kMarkPenWidth));
         painter.setBrush(ColorFromTable(f.markColor));
         for (const FaceBox& box : f.markBoxes) painter.drawEllipse(EllipseRect(box));
@@ -69,8 +91,8 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
     return image;
 }
 
-QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
-    LogicalPainter painter(image);
+QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view) {
+    LogicalPainter painter(image, view);
     QRegion box;
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
     painter.drawLine(P(f.centre), P(f.hourEnd));
@@ -90,12 +112,14 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f) {
     return box & image.rect();
 }
 
-QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture, qreal scale) {
-    QImage image = ComposeFaceGround(f, width, height, ScaledToDevice(picture, DeviceSize(picture.size(), scale)), scale);
-    DrawFaceHands(image, f);
+QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture, qreal scale,
+                        const FaceView& view) {
+    const QSize device = DeviceSize(ZoomedSize(picture.size(), view.scalePercent), scale);
+    QImage image = ComposeFaceGround(f, width, height, ScaledToDevice(picture, device), scale, view);
+    DrawFaceHands(image, f, view);
     return image;
 }
 
-FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height, qreal scale) {
-    return {width, height, scale, f.drawMarks, f.markColor, f.markBoxes};
+FaceGroundKey GroundKeyOf(const FaceLayout& f, int width, int height, qreal scale, const FaceView& view) {
+    return {width, height, scale, view, f.drawMarks, f.markColor, f.markBoxes};
 }

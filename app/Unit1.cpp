@@ -63,6 +63,9 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
     FileName.clear();
     IniLoadSave(false);
+    zoomInUse_ = ScaleInUse(Scale);
+    if (zoomInUse_ != 100) SizeTheFace(faceSize_);
+    ApplyOpacity();
     // The stored place goes into the window's flags before the native window
     // exists. Set later on a created but unmapped window, Qt's X11 backend
     // replaces that window with a new one when it is mapped, and the taskbar
@@ -98,16 +101,25 @@ void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (!BmpInfo) return;
         const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        if (FaceFitsMemoryBudget(picture.biWidth, picture.biHeight, picture.biBitCount, devicePixelRatioF())) return;
+        const int fitting = ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount,
+                                              devicePixelRatioF(), ScaleInUse(Scale));
+        if (fitting == zoomInUse_) return;
+        if (fitting != 0) {
+            // A smaller zoom that fits, or the asked one again on a lower scale.
+            zoomInUse_ = fitting;
+            SizeTheFace(faceSize_);
+            return;
+        }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
         FreeImage();
-        presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
+        SizeTheFace({kLayoutWidth, kLayoutHeight});
     });
 }
 
 void TForm1::FormShow() {
     SetDesktopClockHints(this);
+    ApplyOpacity();  // the native window exists now: its exact value
     SetPlace();
     const int loaded = LoadImage();
     // Once the picture has given the window its size, before it maps and
@@ -132,8 +144,10 @@ int TForm1::LoadImage() {
         // A file of a few bytes can claim a picture whose face would take
         // all memory: refused before its pixels are decoded, at the highest
         // scale of any monitor the clock may be moved to.
+        // Zoomed, a smaller zoom down to the picture's own size may fit.
         const qreal scale = HighestScale(*this);
-        if (!PictureFileFitsMemoryBudget(name.c_str(), scale)) return 1;
+        const int zoom = ScaleInUse(Scale);
+        if (!PictureFileFitsMemoryBudget(name.c_str(), scale, zoom)) return 1;
         BITMAPINFO* info = nullptr;
         void* bits = nullptr;
         HBITMAP bitmap = nullptr;
@@ -145,22 +159,27 @@ int TForm1::LoadImage() {
         PalHandle.reset(palette);
         // Again as read: the file may have changed in between.
         const BITMAPINFOHEADER& read = BmpInfo->bmiHeader;
-        if (!FaceFitsMemoryBudget(read.biWidth, read.biHeight, read.biBitCount, scale)) {
+        const int fitting = ScaleWithinBudget(read.biWidth, read.biHeight, read.biBitCount, scale, zoom);
+        if (fitting == 0) {
             FreeImage();
             return 1;
         }
+        if (fitting != zoom)
+            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at %d%%; shown at %d%%\n",
+                         FileName.c_str(), zoom, fitting);
+        zoomInUse_ = fitting;
 
         // A top-down picture has a negative height; its rows still count. The
         // reader delivers no picture taller than an int.
         const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        presence_->SetFaceSize({header.biWidth, static_cast<int>(BmpRowCount(header))});
+        SizeTheFace({header.biWidth, static_cast<int>(BmpRowCount(header))});
 
         // Transparency: the top-left pixel's value is cut out everywhere.
         Region = nullptr;
         if (TRNS) {
             const int transparent = GetDibPixel(BmpInfo, BmpBits, 0, 0);
             Region = CreateRegionFromDib(BmpInfo, BmpBits, transparent);
-            shape_->SetWindowRgn(Region);
+            shape_->SetWindowRgn(Region, faceSize_);
         }
         return 0;
     } catch (...) {
@@ -203,8 +222,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ComposeFace() {
-    face_.Compose(ComputeFaceLayout(*this, width(), height(), clock_()), width(), height(), BmpHandle,
-                  devicePixelRatioF());
+    // Zoomed, the face keeps the coordinates of its own pixels.
+    const QSize own = zoomInUse_ == 100 ? size() : faceSize_;
+    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), clock_()), own.width(), own.height(),
+                  BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
 }
 
 void TForm1::FormPaint() {

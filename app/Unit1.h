@@ -2,6 +2,7 @@
 // the hour marks and hands over the picture once a second.
 #pragma once
 
+#include "ClockLook.h"
 #include "ClockSettings.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
@@ -11,6 +12,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -99,6 +101,8 @@ public:
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
+    // SCALE as the clock shows it: clamped, and limited to the memory budget.
+    int ZoomInUse() const { return zoomInUse_; }
     const WindowShape& Shape() const { return *shape_; }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
     // The file a picture setting opens (see FindDial).
@@ -117,6 +121,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void BuildMenu();
@@ -124,6 +129,10 @@ private:
     void RepaintNow();
     void ArmTimer();
     void WatchTheScaleForThePicture();
+    // Zoom and opacity (app/ClockLook.cpp).
+    void SizeTheFace(QSize own);
+    bool Zoom(int scalePercent);
+    void ApplyOpacity();
 
     TimeSource clock_;
     SettingsFile settingsFile_;
@@ -140,6 +149,10 @@ private:
     bool destroyed_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
+    int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
+    WheelNotches zoomNotches_;
+    WheelNotches opacityNotches_;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,5 @@
 // One FormPaint of the clock window, as a tick runs it, for a small 8-bit and
-// a large 24-bit picture; the load-and-free cycle of a settings change; and
+// a large 24-bit picture, and for the small one zoomed and with smooth hands; the load-and-free cycle of a settings change; and
 // long soaks that report how much memory and how many platform objects they
 // leave behind. Runs on the offscreen platform.
 #include "Unit1.h"
@@ -58,8 +58,8 @@ std::string WriteDial(const BenchFolder& folder, int side, WORD bitCount) {
 // as long as it lives.
 class Clock {
 public:
-    explicit Clock(const std::string& picture) {
-        std::ofstream(iniPath_) << "[VELMORIN]\nFILENAME=" << picture << "\nTRNS=1\n";
+    explicit Clock(const std::string& picture, const std::string& moreLines = {}) {
+        std::ofstream(iniPath_) << "[VELMORIN]\nFILENAME=" << picture << "\nTRNS=1\n" << moreLines;
         form_ = std::make_unique<TForm1>(nullptr, [this] { return time_; });
         form_->show();
         for (int i = 0; i < 200 && !form_->windowHandle()->isExposed(); ++i)
@@ -99,6 +99,20 @@ void BM_FormPaint(benchmark::State& state) {
     state.counters["sent_px"] = clock.form().LastPresentedRect().width() * clock.form().LastPresentedRect().height();
 }
 BENCHMARK(BM_FormPaint)->Args({256, 8})->Args({1024, 24})->Unit(benchmark::kMicrosecond);
+
+// The same tick on the small dial zoomed (SCALE, per cent) and with smooth hands (SMOOTH).
+void BM_FormPaintZoomedOrSmooth(benchmark::State& state) {
+    Clock clock(WriteDial(Pictures(), 256, 8),
+                "SCALE=" + std::to_string(state.range(0)) + "\nSMOOTH=" + std::to_string(state.range(1)) + "\n");
+    for (auto _ : state) {
+        clock.NextSecond();
+        clock.form().FormPaint();
+    }
+    state.counters["sent_px"] = clock.form().LastPresentedRect().width() * clock.form().LastPresentedRect().height();
+}
+BENCHMARK(BM_FormPaintZoomedOrSmooth)
+    ->Args({100, 0})->Args({100, 1})->Args({200, 0})->Args({200, 1})->Args({400, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReloadPicture(benchmark::State& state) {
     Clock clock(WriteDial(Pictures(), 256, 8));

@@ -4,6 +4,7 @@
 #include "file.h"
 #include "gdi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +39,12 @@ bool ReadExactly(platform::ReadOnlyFile& file, void* buffer, std::size_t count) 
     return file.Read(buffer, count, got) && got == count;
 }
 
+// The face's pixels over the picture's at a zoom: the screen's ratio, times
+// the zoom (exactly the screen's at 100).
+double ZoomedRatio(double devicePixelRatio, int scalePercent) {
+    return scalePercent == 100 ? devicePixelRatio : devicePixelRatio * scalePercent / 100.0;
+}
+
 }  // namespace
 
 std::uint64_t FaceMemoryBytes(long long width, long long rows, unsigned bitCount, double devicePixelRatio) {
@@ -66,6 +73,14 @@ bool FaceFitsMemoryBudget(long long width, long long height, unsigned bitCount, 
     return FaceMemoryBytes(width, rows, bitCount, devicePixelRatio) <= kFaceMemoryBudget;
 }
 
+int ScaleWithinBudget(long long width, long long height, unsigned bitCount, double devicePixelRatio,
+                      int scalePercent) {
+    const int least = std::min(scalePercent, 100);
+    for (int percent = scalePercent; percent >= least; --percent)
+        if (FaceFitsMemoryBudget(width, height, bitCount, ZoomedRatio(devicePixelRatio, percent))) return percent;
+    return 0;
+}
+
 std::optional<PictureSize> ReadPictureSize(const char* fileName) {
     std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(fileName);
     if (!file) return std::nullopt;
@@ -78,9 +93,9 @@ std::optional<PictureSize> ReadPictureSize(const char* fileName) {
     return PictureSize{header.biWidth, header.biHeight, header.biBitCount};
 }
 
-bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio) {
+bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio, int scalePercent) {
     const std::optional<PictureSize> size = ReadPictureSize(fileName);
     // What the reader refuses anyway is left to it, for its own error code.
     if (!size || !IsBmpBitCount(size->bitCount)) return true;
-    return FaceFitsMemoryBudget(size->width, size->height, size->bitCount, devicePixelRatio);
+    return ScaleWithinBudget(size->width, size->height, size->bitCount, devicePixelRatio, scalePercent) != 0;
 }

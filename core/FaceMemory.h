@@ -22,6 +22,12 @@ std::uint64_t FaceMemoryBytes(long long width, long long rows, unsigned bitCount
 // The rows of a top-down picture (a negative height) count alike.
 bool FaceFitsMemoryBudget(long long width, long long height, unsigned bitCount, double devicePixelRatio);
 
+// The largest zoom (per cent) from scalePercent down to the picture's own
+// size at which the face fits within the budget; a zoom below 100 is taken
+// only as asked. 0 when none does: the picture does not fit at all.
+int ScaleWithinBudget(long long width, long long height, unsigned bitCount, double devicePixelRatio,
+                      int scalePercent);
+
 struct PictureSize {
     long long width = 0;
     long long height = 0;  // as the file gives it: negative for a top-down picture
@@ -32,5 +38,6 @@ struct PictureSize {
 // when the file cannot be read as a BMP file (the reader then says why).
 std::optional<PictureSize> ReadPictureSize(const char* fileName);
 
-// False only for a picture whose headers claim a face beyond the budget.
-bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio);
+// False only for a picture whose headers claim a face beyond the budget at
+// every zoom ScaleWithinBudget may take.
+bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio, int scalePercent = 100);

@@ -88,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"HostileRle4AtHalfScale", 32768, 32768, 4, 0.5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ZoomCase {
+    const char* name;
+    long long width, height;
+    double scale;
+    int asked, shown;
+};
+
+class ScaleWithinBudgetTest : public ::testing::TestWithParam<ZoomCase> {};
+
+TEST_P(ScaleWithinBudgetTest, ZoomIsLimitedToTheBudgetButNotBelowThePicturesOwnSize) {
+    const ZoomCase& c = GetParam();
+    EXPECT_EQ(ScaleWithinBudget(c.width, c.height, 32, c.scale, c.asked), c.shown);
+}
+
+// 4096 x 2340 fits at 100 % on scale 1 exactly (see AroundTheLimit); a dial
+// of a quarter of its pixels, 2048 x 1170, fits up to 208 % (4260 x 2434
+// device pixels; 209 % would take 4280 x 2445).
+INSTANTIATE_TEST_SUITE_P(
+    Zooms, ScaleWithinBudgetTest,
+    ::testing::Values(ZoomCase{"ASampleDialAtFourTimes", 200, 200, 1, 400, 400},
+                      ZoomCase{"ASampleDialAtFourTimesOnScaleTwo", 200, 200, 2, 400, 400},
+                      ZoomCase{"ABigDialIsLimitedToItsOwnSize", 4096, 2340, 1, 400, 100},
+                      ZoomCase{"ABigDialIsLimitedToTheLargestZoomThatFits", 2048, 1170, 1, 400, 208},
+                      ZoomCase{"AZoomBelowTheOwnSizeIsTakenAsAsked", 4096, 2340, 1, 50, 50},
+                      ZoomCase{"AZoomOutLetsADialTooBigForItsOwnSizeFit", 4096, 2341, 1, 90, 90},
+                      ZoomCase{"NothingFitsAtItsOwnSize", 4096, 2341, 1, 100, 0},
+                      ZoomCase{"NothingFitsOnScaleTwo", 4096, 2340, 2, 150, 0},
+                      ZoomCase{"AtOneHundredItIsTheBudgetsOwnAnswer", 2048, 1260, 2, 100, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A run-length picture of any size in a few bytes: its stream only ends it.
 BmpBuilder TinyRle4(int width, int height) {
     BmpBuilder bmp = bmptest::MakeBmp(1, 1, 4);

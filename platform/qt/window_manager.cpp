@@ -174,6 +174,19 @@ void BringForward(QWidget* window) {
     xcb_flush(c);
 }
 
+void SetWindowOpacityPercent(QWidget* window, int percent) {
+    const qreal level = percent / 100.0;
+    window->setWindowOpacity(level);
+    // The widget keeps only 8 bits of it and passes those on when it makes
+    // its native window; the window itself takes the whole value.
+    if (QWindow* handle = window->windowHandle()) handle->setOpacity(level);
+    // Qt sets the property on a native window even for full opacity.
+    xcb_connection_t* c = X11Connection();
+    if (percent < 100 || !c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    xcb_delete_property(c, static_cast<xcb_window_t>(window->winId()), InternAtom(c, "_NET_WM_WINDOW_OPACITY"));
+    xcb_flush(c);
+}
+
 bool MapAgainIfLost(QWidget* window) {
     xcb_connection_t* c = X11Connection();
     if (!c || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return false;

@@ -47,6 +47,11 @@ void SetDesktopClockHints(QWidget* window);
 // now and then manages the clock without the states it was mapped with.
 void KeepOffTheTaskbar(QWidget* window);
 
+// The whole window's opacity in per cent, for the compositor that shows it
+// (_NET_WM_WINDOW_OPACITY). At 100 the property is taken off: the window is
+// as one that never had it.
+void SetWindowOpacityPercent(QWidget* window, int percent);
+
 // The frame the window manager will put around a window that is not mapped
 // yet (EWMH _NET_REQUEST_FRAME_EXTENTS), so that it can be placed by its outer
 // size before it shows. Nullopt when no answer comes within `wait`: Qt learns

@@ -33,10 +33,13 @@ WindowShape::WindowShape(QWidget* window) : QObject(window), window_(window) {
 
 WindowShape::~WindowShape() = default;
 
-void WindowShape::SetWindowRgn(HRGN region) {
+void WindowShape::SetWindowRgn(HRGN region, QSize pictureSize) {
     region_.reset(region);
+    pictureSize_ = pictureSize;
     Apply();
 }
+
+QSize WindowShape::SourceSize() const { return pictureSize_.isEmpty() ? window_->size() : pictureSize_; }
 
 bool WindowShape::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && region_) {
@@ -63,8 +66,15 @@ void WindowShape::Apply() {
         // An empty QRegion would remove the mask; a region beside the window
         // leaves none of it instead.
         window_->setMask(QRegion(-1, -1, 1, 1));
-    } else {
+    } else if (SourceSize() == window_->size()) {
         window_->setMask(RegionToQRegion(region_.get()));
+    } else {
+        // Zoomed: the mask is in the window's logical pixels.
+        const QSize source = SourceSize();
+        RegionData zoomed;
+        zoomed.rects = ScaleRegionRects(*region_, PixelMapping(source.width(), window_->width()),
+                                        PixelMapping(source.height(), window_->height()));
+        window_->setMask(zoomed.rects.empty() ? QRegion(-1, -1, 1, 1) : RegionToQRegion(&zoomed));
     }
 }
 
@@ -83,11 +93,12 @@ bool WindowShape::ApplyX11() {
     // In device pixels, through the mapping that scales the picture too.
     const QSize device = DeviceSize(*window_);
     appliedFor_ = device;
-    const bool scaling = device != window_->size();
+    const QSize source = SourceSize();
+    const bool scaling = device != source;
     const std::vector<RECT> scaled =
         region_ && !tooDetailed && scaling
-            ? ScaleRegionRects(*region_, PixelMapping(window_->width(), device.width()),
-                               PixelMapping(window_->height(), device.height()))
+            ? ScaleRegionRects(*region_, PixelMapping(source.width(), device.width()),
+                               PixelMapping(source.height(), device.height()))
             : std::vector<RECT>{};
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
         if (!region_ || tooDetailed) {

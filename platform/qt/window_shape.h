@@ -1,7 +1,8 @@
 // The window region of a top-level widget, standing for SetWindowRgn: the
 // widget takes over the region and shows only its pixels, for drawing and for
 // the pointer alike. The region is in the picture's pixels; on a scaled
-// screen it is sent in device pixels, scaled as the picture is drawn.
+// screen, or zoomed over a window of another size than the picture's, it is
+// sent in device pixels, scaled as the picture is drawn.
 #pragma once
 
 #include "gdi.h"
@@ -18,8 +19,10 @@ public:
     ~WindowShape() override;
 
     // Takes ownership of region (null takes any region off: the window is
-    // rectangular again). An empty region leaves nothing of the window.
-    void SetWindowRgn(HRGN region);
+    // rectangular again). An empty region leaves nothing of the window. The
+    // region is in the pixels of a picture of pictureSize spread over the
+    // whole window; empty: of the window's own logical size.
+    void SetWindowRgn(HRGN region, QSize pictureSize = {});
     bool HasRegion() const { return region_ != nullptr; }
     const RegionData* region() const { return region_.get(); }
 
@@ -40,6 +43,9 @@ private:
     bool ApplyX11();
 
     QWidget* window_;
+    QSize SourceSize() const;
+
     platform::GdiPtr<RegionData> region_;
+    QSize pictureSize_;
     QSize appliedFor_;  // the window's device size when the region was last sent
 };

@@ -34,11 +34,12 @@ add_test(NAME program.installed_settings
 set_tests_properties(program.installed_settings PROPERTIES LABELS gui TIMEOUT 120 SKIP_RETURN_CODE 77)
 
 # What reaches the screen, on an ordinary screen and on screens scaled by
-# 1.5 and 2: one program per scale, since Qt takes the scale when the
-# application starts.
+# 1.5 and 2, also zoomed: one program per scale, since Qt takes the scale
+# when the application starts.
 foreach(scale 1 1.5 2)
   string(REPLACE "." "_" tag ${scale})
-  velmorin_gui_test(test_clock_at_scale_${tag} TEST_PREFIX "AtScale${tag}." clock_scaled_test.cpp)
+  velmorin_gui_test(test_clock_at_scale_${tag} TEST_PREFIX "AtScale${tag}." clock_scaled_test.cpp
+                    clock_zoom_test.cpp)
   target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock)
   target_compile_definitions(test_clock_at_scale_${tag} PRIVATE VELMORIN_TEST_SCALE=${scale})
 endforeach()

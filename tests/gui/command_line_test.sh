@@ -29,6 +29,8 @@ check() {
 }
 
 check help 0 '^Usage: velmorin \[options\]' '' --help
+check help_names_gestures 0 '^Over the clock, Ctrl \+ mouse wheel zooms it' '' --help
+check help_names_opacity 0 'Shift \+ mouse wheel$' '' --help
 check help_short 0 '^Settings file in use: /' '' -h
 check help_names_config 0 "^Settings file in use: $work/mine.INI\$" '' --config "$work/mine.INI" --help
 check version 0 "^Velmorin $version\$" '' --version

@@ -7,6 +7,7 @@
 #include "device_pixels.h"
 
 #include <QImage>
+#include <QSet>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -18,16 +19,19 @@ namespace {
 constexpr int kSide = 120;
 
 // A screen that receives only what the frame says changed, in the device
-// pixels of a screen scaled by `scale`.
+// pixels of a screen scaled by `scale`, the face drawn as `view` says.
 class Screen {
 public:
-    explicit Screen(FaceFrame& frame, qreal scale = 1) : frame_(frame), scale_(scale) {}
+    explicit Screen(FaceFrame& frame, qreal scale = 1, FaceView view = {})
+        : frame_(frame), scale_(scale), view_(view) {}
 
     // One tick: compose, send the changed rectangle, tell the frame.
     QRect Tick(const FaceLayout& layout) {
-        frame_.Compose(layout, kSide, kSide, nullptr, scale_);
+        frame_.Compose(layout, kSide, kSide, nullptr, scale_, view_);
         const QRect changed = frame_.ChangedRect();
-        if (image_.isNull()) image_ = QImage(DeviceSize(QSize(kSide, kSide), scale_), QImage::Format_RGB32);
+        if (image_.isNull())
+            image_ = QImage(DeviceSize(ZoomedSize(QSize(kSide, kSide), view_.scalePercent), scale_),
+                            QImage::Format_RGB32);
         if (!changed.isEmpty()) {
             QImage devicePixels = frame_.Image();
             devicePixels.setDevicePixelRatio(1);  // copied as they are, not scaled back
@@ -48,6 +52,7 @@ public:
 private:
     FaceFrame& frame_;
     qreal scale_;
+    FaceView view_;
     QImage image_;
 };
 
@@ -58,24 +63,27 @@ FaceLayout LayoutAt(const ClockSettings& settings, int hour, int minute, int sec
 struct ScaleCase {
     const char* name;
     qreal scale;
+    FaceView view{};
 };
 
 class ScaledFaceFrame : public testing::TestWithParam<ScaleCase> {};
 
 // The boxes of the hands must hold every pixel they draw, also when they are
-// drawn at a screen's own resolution: a pixel outside would stay as a trail.
+// drawn at a screen's own resolution, zoomed or anti-aliased: a pixel
+// outside would stay as a trail.
 TEST_P(ScaledFaceFrame, EveryTickLeavesTheScreenEqualToAFreshFaceWhileSendingOnlyTheHands) {
     const qreal scale = GetParam().scale;
+    const FaceView view = GetParam().view;
     const ClockSettings settings = ClockSettings::Defaults();
     FaceFrame frame;
-    Screen screen(frame, scale);
-    const QSize device = DeviceSize(QSize(kSide, kSide), scale);
+    Screen screen(frame, scale, view);
+    const QSize device = DeviceSize(ZoomedSize(QSize(kSide, kSide), view.scalePercent), scale);
     EXPECT_EQ(screen.Tick(LayoutAt(settings, 10, 8, 0)), QRect(QPoint(0, 0), device)) << "nothing shown yet";
     for (int t = 1; t <= 3 * 3600; t += 37) {  // every hand in many positions
         const FaceLayout layout = LayoutAt(settings, (10 + t / 3600) % 24, (8 + t / 60) % 60, t % 60);
         const QRect changed = screen.Tick(layout);
         SCOPED_TRACE(t);
-        ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale))
+        ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale, view))
             << "a pixel drawn outside the hands' boxes stayed on the screen";
         EXPECT_LT(changed.width() * changed.height(), device.width() * device.height() / 2)
             << "a tick sent the whole face";
@@ -85,7 +93,19 @@ TEST_P(ScaledFaceFrame, EveryTickLeavesTheScreenEqualToAFreshFaceWhileSendingOnl
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledFaceFrame,
                          testing::Values(ScaleCase{"Unscaled", 1}, ScaleCase{"OneAndAQuarter", 1.25},
                                          ScaleCase{"OneAndAHalf", 1.5}, ScaleCase{"OneAndThreeQuarters", 1.75},
-                                         ScaleCase{"Double", 2}, ScaleCase{"Triple", 3}),
+                                         ScaleCase{"Double", 2}, ScaleCase{"Triple", 3},
+                                         ScaleCase{"ZoomedToAQuarter", 1, {25, false}},
+                                         ScaleCase{"ZoomedToHalf", 1, {50, false}},
+                                         ScaleCase{"ZoomedBy150", 1, {150, false}},
+                                         ScaleCase{"ZoomedBy250", 1, {250, false}},
+                                         ScaleCase{"ZoomedBy400", 1, {400, false}},
+                                         ScaleCase{"ZoomedBy130AtOneAndAHalf", 1.5, {130, false}},
+                                         ScaleCase{"Smooth", 1, {100, true}},
+                                         ScaleCase{"SmoothAtOneAndAHalf", 1.5, {100, true}},
+                                         ScaleCase{"SmoothAtDouble", 2, {100, true}},
+                                         ScaleCase{"SmoothZoomedToAQuarter", 1, {25, true}},
+                                         ScaleCase{"SmoothZoomedBy170", 1, {170, true}},
+                                         ScaleCase{"SmoothZoomedBy90AtOneAndAQuarter", 1.25, {90, true}}),
                          [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 TEST(FaceFrame, SameSecondAgainSendsNothing) {
@@ -123,6 +143,41 @@ TEST(FaceFrame, PaintsThatDoNotReachTheScreenKeepTheirAreaPending) {
     const FaceLayout later = LayoutAt(settings, 3, 0, 40);
     screen.Tick(later);
     EXPECT_EQ(screen.Image(), ComposeFaceImage(later, kSide, kSide, QImage()));
+}
+
+// Anti-aliasing is what SMOOTH adds: edge pixels between a hand's colour and
+// the ground, where the aliased face has only the two.
+TEST(FaceFrame, SmoothHandsBlendTheirEdgesAndAliasedOnesDoNot) {
+    const FaceLayout layout = LayoutAt(ClockSettings::Defaults(), 10, 8, 37);
+    auto colours = [&](bool smooth) {
+        const QImage face = ComposeFaceImage(layout, kSide, kSide, QImage(), 1, {100, smooth});
+        QSet<QRgb> seen;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) seen.insert(face.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_EQ(ComposeFaceImage(layout, kSide, kSide, QImage(), 1, {100, false}),
+              ComposeFaceImage(layout, kSide, kSide, QImage()))
+        << "SMOOTH=0 is not today's face";
+    EXPECT_LE(colours(false), 6) << "aliased drawing blended colours";
+    EXPECT_GT(colours(true), 20) << "anti-aliased drawing left hard edges";
+}
+
+// Zoomed, the face is the one on a screen of that scale: the same pixels as
+// the unzoomed face at scale 2, and at zoom 100 today's face.
+TEST(FaceFrame, ZoomDrawsAsTheScreensScaleDoes) {
+    const FaceLayout layout = LayoutAt(ClockSettings::Defaults(), 4, 41, 12);
+    QImage picture(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) picture.setPixel(x, y, qRgb(x * 2, y * 2, (x ^ y) & 0xFF));
+    QImage zoomed = ComposeFaceImage(layout, kSide, kSide, picture, 1, {200, false});
+    QImage scaled = ComposeFaceImage(layout, kSide, kSide, picture, 2);
+    EXPECT_EQ(zoomed.size(), QSize(2 * kSide, 2 * kSide));
+    EXPECT_EQ(zoomed.devicePixelRatio(), 1) << "the window's own ratio";
+    scaled.setDevicePixelRatio(1);
+    EXPECT_EQ(zoomed, scaled);
+    EXPECT_EQ(ComposeFaceImage(layout, kSide, kSide, picture, 1, {100, false}),
+              ComposeFaceImage(layout, kSide, kSide, picture));
 }
 
 }  // namespace

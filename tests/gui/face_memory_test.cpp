@@ -7,6 +7,11 @@
 
 #include "bmp_builder.h"
 
+#include "ClockLook.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
 #include <sys/resource.h>
 
 #include <fstream>
@@ -126,6 +131,49 @@ INSTANTIATE_TEST_SUITE_P(Dials, FaceMemoryTest,
                                            DialCase{"Rle4DialThatOnlyScaleOneHolds", 4096, 2048, true, false},
                                            DialCase{"SmallRle4Dial", 300, 200, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class FaceMemoryZoom : public ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        ASSERT_TRUE(kScaleSet);
+        ASSERT_TRUE(kAddressSpaceLimited);
+    }
+    bmptest::TempDir dir_;
+};
+
+// A zoom the budget cannot hold is limited to the largest that fits, never
+// below the dial's own size unless asked; the wheel cannot go beyond it; the
+// file keeps the zoom asked for.
+TEST_F(FaceMemoryZoom, ZoomIsLimitedToTheBudgetAndTheWheelStopsThere) {
+    Boxes boxes(IDNO);
+    const std::string dial = TinyRle4(dir_, 4096, 2048);
+    TForm1& f = Start(IniFor(dial, "TRNS=1\nSCALE=400\n"));
+    if (kHighestScale != 1) {
+        EXPECT_TRUE(FaceImageEmpty(f)) << "too big at 100 % already: fails as without a zoom";
+        return;
+    }
+    ASSERT_NE(f.BmpHandle, nullptr);
+    const int zoom = f.ZoomInUse();
+    EXPECT_GT(zoom, 100);
+    EXPECT_LT(zoom, 200);
+    EXPECT_EQ(f.size(), QSize(ZoomedLength(4096, zoom), ZoomedLength(2048, zoom)));
+    QWheelEvent up(QPointF(10, 10), f.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f, &up);
+    EXPECT_EQ(f.ZoomInUse(), zoom);
+    Destroy();
+    EXPECT_EQ(StoredInteger("SCALE"), 400);
+}
+
+TEST_F(FaceMemoryZoom, ZoomingOutLetsADialFitThatItsOwnSizeWouldNot) {
+    Boxes boxes(IDNO);
+    TForm1& f = Start(IniFor(TinyRle4(dir_, 4096, 2048), "TRNS=1\nSCALE=50\n"));
+    ASSERT_NE(f.BmpHandle, nullptr);
+    EXPECT_EQ(f.ZoomInUse(), 50);
+    EXPECT_EQ(f.size(), QSize(2048, 1024));
+    EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join("; ").toStdString();
+}
 
 }  // namespace
 }  // namespace clocktest

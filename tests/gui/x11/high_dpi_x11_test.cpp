@@ -1,9 +1,9 @@
 // The clock on a scaled desktop (high DPI: the Xft.dpi resource, or Qt's
-// QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS): on the X server it stands at
-// its logical place times the scale, the picture's size times the scale,
-// cut to the picture spread over the device pixels, with no ground colour
-// on the screen; velmorin.INI keeps logical places, and dragging and the
-// About box work in device pixels.
+// QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS), also zoomed (SCALE): on the
+// X server it stands at its logical place times the scale, the picture's
+// size times the zoom and the scale, cut to the picture spread over the
+// device pixels, with no ground colour on the screen; velmorin.INI keeps
+// logical places, and dragging and the About box work in device pixels.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ struct ScaleCase {
     const char* variable;  // a Qt variable set for the clock alone, or none
     const char* value;
     double scale;
+    int zoom = 100;  // SCALE, on top of the screen's scale
 };
 void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
@@ -43,6 +44,12 @@ constexpr ScaleCase kXftDpi144{"XftDpi144", 144, nullptr, nullptr, 1.5};
 constexpr ScaleCase kQtScaleFactor2{"QtScaleFactor2", kOrdinaryDpi, "QT_SCALE_FACTOR", "2", 2.0};
 constexpr ScaleCase kQtScreenScaleFactors1_5{"QtScreenScaleFactors1_5", kOrdinaryDpi, "QT_SCREEN_SCALE_FACTORS",
                                              "1.5", 1.5};
+constexpr ScaleCase kZoom150{"Zoom150", kOrdinaryDpi, nullptr, nullptr, 1.0, 150};
+constexpr ScaleCase kZoom130AtXftDpi144{"Zoom130AtXftDpi144", 144, nullptr, nullptr, 1.5, 130};
+constexpr ScaleCase kZoom70AtQtScaleFactor2{"Zoom70AtQtScaleFactor2", kOrdinaryDpi, "QT_SCALE_FACTOR", "2", 2.0, 70};
+
+// A length of the picture at a zoom, in logical pixels, rounded to the nearest.
+int Zoomed(int length, int zoom) { return (length * zoom + 50) / 100; }
 
 // The Xft.dpi the X server's resources give new clients; nullopt when none.
 std::optional<int> XftDpi() {
@@ -111,13 +118,16 @@ std::unique_ptr<ClockProcess> StartScaled(XProbe& x, const ScaleCase& scale, con
     return std::make_unique<ClockProcess>(x, picture, ini);
 }
 
-std::string IniFor(const fs::path& picture, int left = kFormLeft, int top = kFormTop, bool canMove = false) {
-    return IniText({{"FILENAME", picture.filename().string()},
-                    {"TRNS", "1"},
-                    {"FORM_LEFT", std::to_string(left)},
-                    {"FORM_TOP", std::to_string(top)},
-                    {"PLACE", "0"},
-                    {"MOVE", canMove ? "1" : "0"}});
+std::string IniFor(const fs::path& picture, int left = kFormLeft, int top = kFormTop, bool canMove = false,
+                   int zoom = 100) {
+    std::string ini = IniText({{"FILENAME", picture.filename().string()},
+                               {"TRNS", "1"},
+                               {"FORM_LEFT", std::to_string(left)},
+                               {"FORM_TOP", std::to_string(top)},
+                               {"PLACE", "0"},
+                               {"MOVE", canMove ? "1" : "0"}});
+    if (zoom != 100) ini += "SCALE=" + std::to_string(zoom) + "\n";
+    return ini;
 }
 
 // Window managers give a window only the sizes its WM_NORMAL_HINTS allow:
@@ -261,12 +271,13 @@ protected:
         picture = std::get<1>(GetParam()).make(pictures.Path());
         mask = ReadMaskOfBmp(picture);
         expected = {Scaled(kFormLeft, Scale().scale), Scaled(kFormTop, Scale().scale),
-                    Scaled(mask.width, Scale().scale), Scaled(mask.height, Scale().scale)};
+                    Scaled(Zoomed(mask.width, Scale().zoom), Scale().scale),
+                    Scaled(Zoomed(mask.height, Scale().zoom), Scale().scale)};
     }
 
     // The clock, up and at its scaled size (asserted by the caller through HasFailure).
     std::unique_ptr<ClockProcess> StartClock() {
-        auto clock = StartScaled(x, Scale(), picture, IniFor(picture));
+        auto clock = StartScaled(x, Scale(), picture, IniFor(picture, kFormLeft, kFormTop, false, Scale().zoom));
         const std::string up = clock->WaitForWindow();
         EXPECT_EQ(up, "");
         if (!up.empty()) return clock;
@@ -276,8 +287,8 @@ protected:
 
     std::string Where() const {
         std::ostringstream out;
-        out << "at scale " << Scale().scale << " (" << Scale().name << ") with the " << mask.width << " x "
-            << mask.height << " picture " << picture.filename().string();
+        out << "at scale " << Scale().scale << " and zoom " << Scale().zoom << " % (" << Scale().name << ") with the "
+            << mask.width << " x " << mask.height << " picture " << picture.filename().string();
         return out.str();
     }
 };
@@ -376,7 +387,8 @@ TEST_P(ScaledClockOnX11, ClosedByTheWindowManagerWithoutAMoveTheIniKeepsTheLogic
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, ScaledClockOnX11,
-    ::testing::Combine(::testing::Values(kXftDpi192, kXftDpi144, kQtScaleFactor2, kQtScreenScaleFactors1_5),
+    ::testing::Combine(::testing::Values(kXftDpi192, kXftDpi144, kQtScaleFactor2, kQtScreenScaleFactors1_5, kZoom150,
+                                         kZoom130AtXftDpi144, kZoom70AtQtScaleFactor2),
                        ::testing::Values(kDefaultDial, kOddDial)),
     [](const ::testing::TestParamInfo<std::tuple<ScaleCase, PictureCase>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;

@@ -1,0 +1,65 @@
+// The clock's zoom and opacity: from the settings file at start, and from
+// the mouse wheel over the clock with Ctrl (zoom) or Shift (opacity).
+#include "Unit1.h"
+
+#include "DesktopPresence.h"
+#include "FaceMemory.h"
+#include "FacePainter.h"
+#include "ScreenScale.h"
+#include "exception_box.h"
+#include "window_manager.h"
+
+#include <QWheelEvent>
+
+void TForm1::SizeTheFace(QSize own) {
+    faceSize_ = own;
+    presence_->SetFaceSize(ZoomedSize(own, zoomInUse_));
+}
+
+bool TForm1::Zoom(int scalePercent) {
+    if (scalePercent == zoomInUse_) return false;
+    // Refused rather than limited: the wheel goes back from where it stopped.
+    if (BmpInfo) {
+        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
+        if (ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount, HighestScale(*this),
+                              scalePercent) != scalePercent)
+            return false;
+    }
+    const QSize before = size();
+    const QPoint at = ScreenPosition(this);
+    zoomInUse_ = scalePercent;
+    Scale = scalePercent;
+    SizeTheFace(faceSize_);
+    // The dial's centre stays where it is on the screen.
+    const QSize grown = size() - before;
+    move(at - QPoint(grown.width() / 2, grown.height() / 2));
+    return true;
+}
+
+void TForm1::ApplyOpacity() { SetWindowOpacityPercent(this, OpacityInUse(Opacity)); }
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier && held != Qt::ShiftModifier) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Some systems turn a wheel with Shift held into a sideways one.
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    RunHandler([&] {
+        if (held == Qt::ControlModifier) {
+            const int notches = zoomNotches_.Turn(delta);
+            if (notches != 0 && Zoom(ScaleAfterNotches(zoomInUse_, notches))) SaveSettings();
+        } else {
+            const int notches = opacityNotches_.Turn(delta);
+            const int opacity = OpacityAfterNotches(Opacity, notches);
+            if (notches == 0 || opacity == OpacityInUse(Opacity)) return;
+            Opacity = opacity;
+            ApplyOpacity();
+            SaveSettings();
+        }
+    });
+}
