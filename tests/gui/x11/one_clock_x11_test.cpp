@@ -86,7 +86,14 @@ TEST_F(OneClockOnX11, SecondStartBringsTheRunningClockToTheFront) {
 TEST_F(OneClockOnX11, SecondStartFlashesAClockAtTheBottomAndLeavesItThere) {
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(2));
     ASSERT_EQ(clock.WaitForWindow(kStartLimit), "");
-    const std::vector<std::uint32_t> quiet = x.Grab(kQuietPatch).rgb;
+    // What the patch shows without a flash: the picture itself.
+    const PictureColours picture = ReadColoursOfBmp(DialsFolder() / "DEFAULT.BMP");
+    std::vector<std::uint32_t> quiet;
+    for (int y = kQuietPatch.y; y < kQuietPatch.y + kQuietPatch.height; ++y)
+        for (int px = kQuietPatch.x; px < kQuietPatch.x + kQuietPatch.width; ++px)
+            quiet.push_back(picture.At(px - kClockLeft, y - kClockTop));
+    ASSERT_TRUE(WaitUntil([&] { return x.Grab(kQuietPatch).rgb == quiet; }, 10s))
+        << "the dial never showed; screenshot: " << SaveScreenshot("one-clock-no-dial");
 
     ClockProcess second(x, clock, {});
     EXPECT_TRUE(WaitUntil([&] { return x.Grab(kQuietPatch).rgb != quiet; }, kStartLimit))
