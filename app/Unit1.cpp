@@ -4,6 +4,7 @@
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
+#include "TimeJumps.h"
 #include "bmp_reader.h"
 #include "device_pixels.h"
 #include "dib_pixels.h"
@@ -13,32 +14,37 @@
 #include "window_shape.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-FaceTime LocalTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec};
-}
+// How late the monotonic tick may be before the realtime alarm takes over.
+constexpr std::chrono::milliseconds kWakeGrace{1000};
+// Without a second hand the clock sleeps at most this long between checks.
+constexpr int kLongestSleepSeconds = 3600;
 
 }  // namespace
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       ClockSettings(),  // nothing is set until the INI file is read
-      clock_(clock ? std::move(clock) : TimeSource(LocalTimeNow)) {
+      clock_(clock ? std::move(clock)
+                   : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })) {
     Form1 = this;
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
     settingsFile_ = ChooseSettingsFile(exe, configFile, UserEnvironment::FromProcess());
@@ -59,13 +65,18 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    ArmTimer();
+    jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
+        RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
+    });
 
     FileName.clear();
     IniLoadSave(false);
     zoomInUse_ = ScaleInUse(Scale);
     if (zoomInUse_ != 100) SizeTheFace(faceSize_);
     ApplyOpacity();
+    ChooseZone();
+    // Once the settings are read: whether a second hand is drawn decides when the clock wakes.
+    ArmTimer();
     // The stored place goes into the window's flags before the native window
     // exists. Set later on a created but unmapped window, Qt's X11 backend
     // replaces that window with a new one when it is mapped, and the taskbar
@@ -126,6 +137,7 @@ void TForm1::FormShow() {
     // before any recovery dialog opens at its corner.
     presence_->Arrive();
     WatchTheScaleForThePicture();
+    ArmTimer();  // for the picture's size
     if (loaded != 0) {
         if (StartupRecovery) {
             StartupRecovery();
@@ -214,7 +226,96 @@ int TForm1::MsecToNextSecond() {
     return static_cast<int>(1000 - intoSecond.count()) + kMargin;
 }
 
-void TForm1::ArmTimer() { Timer1->start(MsecToNextSecond()); }
+int TForm1::MsecToNextWake() try {
+    using namespace std::chrono;
+    if (S_LENGTH > 0 && !Sweeping()) return MsecToNextSecond();
+    constexpr int kMargin = 5;  // as MsecToNextSecond's
+    FaceTime now = clock_();
+    const int intoSecond = std::clamp(now.millisecond, 0, 999);
+    if (Sweeping()) {
+        const QSize own = OwnFaceSize();
+        const int frames =
+            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * zoomInUse_ / 100);
+        return MsecToNextSweepFrame(intoSecond, frames) + kMargin;
+    }
+    now.millisecond = 0;
+    const std::int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    std::int64_t limit = kLongestSleepSeconds;
+    if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
+    const QSize own = OwnFaceSize();
+    const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
+                                              static_cast<int>(std::max<std::int64_t>(limit, 1)));
+    return sleep * 1000 - intoSecond + kMargin;
+} catch (...) {
+    // A time source that fails is reported by the paint; the clock ticks on.
+    return MsecToNextSecond();
+}
+
+void TForm1::ArmTimer() {
+    const int wait = MsecToNextWake();
+    Timer1->start(wait);
+    jumps_->ExpectWakeBy(std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace);
+}
+
+void TForm1::TimeJumped(bool zoneFilesChanged) {
+    if (zoneFilesChanged) {
+        tzset();  // for Qt and anything else that asks the C library
+        ChooseZone();
+    }
+    Timer1Timer();
+}
+
+void TForm1::ChooseZone() {
+    const std::string folder = ZoneFolder(std::getenv("TZDIR"));
+    SystemZone system = ResolveSystemZone(std::getenv("TZ"), folder);
+    std::vector<std::string> files{system.file};
+    zoneNamed_ = false;
+    zone_ = std::move(system.zone);
+    if (!TimeZone.empty()) {
+        if (std::optional<::TimeZone> named = LoadNamedZone(TimeZone, folder)) {
+            zone_ = std::move(*named);
+            zoneNamed_ = true;
+            files.push_back(folder + "/" + TimeZone);
+        } else if (!unknownZoneReported_) {
+            unknownZoneReported_ = true;
+            std::fprintf(stderr, "velmorin: unknown time zone \"%s\": the clock shows the system's\n",
+                         TimeZone.c_str());
+        }
+    }
+    jumps_->WatchFiles(files);
+}
+
+QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const {
+    const LocalDateTime t = zone_.ToLocal(moment);
+    const QLocale locale;
+    // The locale's long time, with this zone's abbreviation where it puts
+    // one (Qt would give the system's): its unquoted "t"s become a literal.
+    const QString longTime = locale.timeFormat(QLocale::LongFormat);
+    const QString abbreviation = "'" + QString::fromStdString(t.abbreviation).remove('\'') + "'";
+    QString timeFormat;
+    bool quoted = false;
+    for (qsizetype i = 0; i < longTime.size(); ++i) {
+        if (longTime[i] == '\'') quoted = !quoted;
+        if (quoted || longTime[i] != 't') {
+            timeFormat += longTime[i];
+        } else if (i == 0 || longTime[i - 1] != 't') {
+            timeFormat += abbreviation;
+        }
+    }
+    QString text = locale.toString(QDate(t.year, t.month, t.day), QLocale::LongFormat) + "\n" +
+                   locale.toString(QTime(t.hour, t.minute, t.second), timeFormat);
+    if (zoneNamed_) text += "\n" + QString::fromStdString(TimeZone);
+    return text;
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // Qt asks only while the pointer rests without a button pressed, and a
+    // press hides the tip, so the menu and a drag start as before.
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       DateTipText(std::chrono::system_clock::now()), this);
+    return true;
+}
 
 void TForm1::Timer1Timer() {
     ArmTimer();  // first, so an exception in the paint does not stop the clock
@@ -222,9 +323,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ComposeFace() {
-    // Zoomed, the face keeps the coordinates of its own pixels.
-    const QSize own = zoomInUse_ == 100 ? size() : faceSize_;
-    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), clock_()), own.width(), own.height(),
+    FaceTime now = clock_();
+    if (!Sweeping()) now.millisecond = 0;
+    const QSize own = OwnFaceSize();
+    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
                   BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
 }
 
@@ -262,6 +364,7 @@ void TForm1::paintEvent(QPaintEvent*) {
 }
 
 void TForm1::RepaintNow() {
+    ArmTimer();  // the settings may have given or taken the second hand
     ComposeFace();
     presenting_ = true;
     repaint();

@@ -8,6 +8,7 @@
 #include "FaceGeometry.h"
 #include "PictureHandles.h"
 #include "SettingsLocation.h"
+#include "ZoneTime.h"
 #include "gdi.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@ class QMenu;
 class QTimer;
 class DesktopPresence;
 class TForm2;
+class TimeJumps;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -109,6 +111,17 @@ public:
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
     // Milliseconds from now until just after the next whole second.
     static int MsecToNextSecond();
+    // Milliseconds until the face may next change: the next second; the next
+    // frame of a sweeping second hand; without a second hand, the next time
+    // the hour or minute hand moves or the zone changes its offset.
+    int MsecToNextWake();
+    // The zone the face shows (TIMEZONE, else the system's) and the text of
+    // the tooltip: date, time and, when TIMEZONE is in use, its name.
+    const ::TimeZone& ShownZone() const { return zone_; }
+    QString DateTipText(std::chrono::system_clock::time_point moment) const;
+    // The time jumped or a zone file changed: the zone is read again and
+    // the face shows the new time now.
+    void TimeJumped(bool zoneFilesChanged);
 
     // Runs when the start-up load fails; the settings dialog replaces the
     // plain question with its recovery loop.
@@ -122,6 +135,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildMenu();
@@ -133,8 +147,16 @@ private:
     void SizeTheFace(QSize own);
     bool Zoom(int scalePercent);
     void ApplyOpacity();
+    void ChooseZone();
+    bool Sweeping() const { return Sweep && S_LENGTH > 0; }
+    // Zoomed, the face keeps the coordinates of its own pixels.
+    QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
 
     TimeSource clock_;
+    ::TimeZone zone_;
+    bool zoneNamed_ = false;  // zone_ is TIMEZONE's
+    bool unknownZoneReported_ = false;
+    TimeJumps* jumps_ = nullptr;
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;

@@ -40,6 +40,15 @@ FaceRect RectBetween(long long left, long long top, long long right, long long b
             static_cast<int>(std::max(0LL, bottom - top))};
 }
 
+// Hours up to 13 keep their value: 13:00 is drawn from 780 minutes.
+int DialHourOf(FaceTime time) { return time.hour > 13 ? time.hour - 12 : time.hour; }
+double HourAngleOf(FaceTime time) {
+    return static_cast<double>(DialHourOf(time) * 60 + time.minute) / 720 * kFullTurn;
+}
+double MinuteAngleOf(FaceTime time) {
+    return static_cast<double>(time.minute * 60 + time.second) / 3600 * kFullTurn;
+}
+
 }  // namespace
 
 FaceRect EllipseRectOf(const FaceBox& box) {
@@ -77,11 +86,11 @@ FaceLayout ComputeFaceLayout(const ClockSettings& s, int clientWidth, int client
     f.centre.x = TruncToInt(static_cast<double>(f.halfWidth) * s.P0X / 100 + f.halfWidth);
     f.centre.y = TruncToInt(static_cast<double>(f.halfHeight) * s.P0Y / 100 + f.halfHeight);
 
-    // Hours up to 13 keep their value: 13:00 is drawn from 780 minutes.
-    f.dialHour = time.hour > 13 ? time.hour - 12 : time.hour;
-    f.hourAngle = static_cast<double>(f.dialHour * 60 + time.minute) / 720 * kFullTurn;
-    f.minuteAngle = static_cast<double>(time.minute * 60 + time.second) / 3600 * kFullTurn;
-    f.secondAngle = static_cast<double>(time.second) / 60 * kFullTurn;
+    f.dialHour = DialHourOf(time);
+    f.hourAngle = HourAngleOf(time);
+    f.minuteAngle = MinuteAngleOf(time);
+    // Whole seconds give the same angle as before milliseconds were known.
+    f.secondAngle = (time.second + time.millisecond / 1000.0) / 60 * kFullTurn;
 
     f.drawMarks = s.MK_SIZE > 0;
     for (int i = 0; i < kMarkCount; ++i) {
@@ -100,4 +109,37 @@ FaceLayout ComputeFaceLayout(const ClockSettings& s, int clientWidth, int client
     f.minuteColor = FaceColor(s.M_COLOR, DefaultOf(&ClockSettings::M_COLOR));
     f.secondColor = FaceColor(s.S_COLOR, DefaultOf(&ClockSettings::S_COLOR));
     return f;
+}
+
+int SecondsToNextHandChange(const ClockSettings& s, int clientWidth, int clientHeight, FaceTime now, int limit) {
+    const FaceLayout f = ComputeFaceLayout(s, clientWidth, clientHeight, now);
+    auto ends = [&](FaceTime t) {
+        return std::pair(FaceEndPoint(HourAngleOf(t), f.radius, s.H_LENGTH, f.centre),
+                         FaceEndPoint(MinuteAngleOf(t), f.radius, s.M_LENGTH, f.centre));
+    };
+    const auto shown = ends(now);
+    const int start = (now.hour * 60 + now.minute) * 60 + now.second;
+    constexpr int kSecondsPerDay = 24 * 3600;
+    for (int ahead = 1; ahead < limit; ++ahead) {
+        const int t = (start + ahead) % kSecondsPerDay;
+        if (ends({t / 3600, t / 60 % 60, t % 60}) != shown) return ahead;
+    }
+    return std::max(limit, 1);
+}
+
+int SweepFramesPerSecond(const ClockSettings& s, int clientWidth, int clientHeight, double scale) {
+    const int radius = std::min(clientWidth / 2, clientHeight / 2);
+    const double tip = static_cast<double>(radius) * std::max(s.S_LENGTH, 0) / 100 * scale;
+    const double pixelsPerSecond = tip * kFullTurn / 60;
+    if (!(pixelsPerSecond < kSweepMaxFramesPerSecond)) return kSweepMaxFramesPerSecond;
+    return std::max(kSweepMinFramesPerSecond, static_cast<int>(std::ceil(pixelsPerSecond)));
+}
+
+int MsecToNextSweepFrame(int msIntoSecond, int frames) {
+    frames = std::max(frames, 1);
+    for (int k = 1; k < frames; ++k) {
+        const int at = k * 1000 / frames;
+        if (at > msIntoSecond) return at - msIntoSecond;
+    }
+    return 1000 - msIntoSecond;
 }

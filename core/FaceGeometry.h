@@ -17,6 +17,7 @@ struct FaceTime {
     int hour = 0;    // 0-23
     int minute = 0;  // 0-59
     int second = 0;  // 0-59
+    int millisecond = 0;  // 0-999; only a sweeping second hand shows it
 };
 
 // A full turn of the hands. Deliberately 6.28, not 2π: the dial has always
@@ -86,6 +87,23 @@ FaceRect LineReachOf(FacePoint a, FacePoint b, int penWidth);
 
 FaceLayout ComputeFaceLayout(const ClockSettings& settings, int clientWidth, int clientHeight,
                              FaceTime time);
+
+// Seconds from `now` until the hour or minute hand of this face would end
+// on another pixel, at most `limit`. For a face without a second hand, which
+// need not wake before then. Local time is taken to run on evenly; a jump or a
+// change of the zone's offset wakes the clock by other means.
+int SecondsToNextHandChange(const ClockSettings& settings, int clientWidth, int clientHeight, FaceTime now,
+                            int limit);
+
+// A sweeping second hand is redrawn about when its tip has moved one device
+// pixel, within these rates: fewer frames would look like steps, more would
+// redraw pixels that do not change.
+inline constexpr int kSweepMinFramesPerSecond = 5;
+inline constexpr int kSweepMaxFramesPerSecond = 20;
+int SweepFramesPerSecond(const ClockSettings& settings, int clientWidth, int clientHeight, double scale);
+// Milliseconds from msIntoSecond to the next frame of a second cut into
+// `frames` frames, the first at the whole second.
+int MsecToNextSweepFrame(int msIntoSecond, int frames);
 
 // The end point of a hand or mark centre: angle in radians clockwise from 12,
 // length in per cent of the radius, truncated toward zero.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a bounded time.
 #   bash fuzz/run_fuzzers.sh [seconds per target, default 60]
-# Seeds: the bmpsuite pictures, the sample dials and a version block of our own.
+# Seeds: the bmpsuite pictures, the sample dials, a version block of our own
+# and a few of the system's zone files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -12,7 +13,7 @@ cmake --build --preset fuzz
 out=build/fuzz
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
 origin=$(git config --get remote.origin.url 2>/dev/null || true)
@@ -35,6 +36,10 @@ version=$(sed -n 's/^project(Velmorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 "$out/tools/velmorin-verblock" resources/version.txt "$corpus/version/velmorin.bin" \
   --set "FileVersion=$version" >/dev/null
 cp "$out/tools/velmorin-verblock" "$corpus/elf/verblock"
+for zone in Europe/Berlin America/Santiago Australia/Lord_Howe Asia/Kathmandu UTC; do
+  cp "/usr/share/zoneinfo/$zone" "$corpus/zone/${zone//\//-}" 2>/dev/null || true
+done
+printf 'EST5EDT,M3.2.0,M11.1.0' >"$corpus/zone/rule"
 
 run() {
   local target="$1" seeds="$2"
@@ -50,3 +55,4 @@ run fuzz_bmp_reader "$corpus/bmp"
 run fuzz_region "$corpus/region"
 run fuzz_version_block "$corpus/version"
 run fuzz_elf_section "$corpus/elf"
+run fuzz_zone_file "$corpus/zone"

@@ -208,3 +208,79 @@ TEST(DrawingRects, MatchTheEllipseAndLineBoxesOfOrdinaryFaces) {
     EXPECT_EQ(EllipseRectOf(FaceBox{98, 28, 102, 32}), (FaceRect{98, 28, 3, 3}));
     EXPECT_EQ(LineReachOf({100, 100}, {149, 99}, kHourPenWidth), (FaceRect{94, 93, 62, 14}));
 }
+
+struct WakeCase {
+    const char* name;
+    int width, height;
+    int hourLength, minuteLength, p0x, p0y;
+    FaceTime now;
+    int limit;
+    int seconds;  // until the hour or minute hand ends on another pixel
+};
+
+class NextHandChange : public testing::TestWithParam<WakeCase> {};
+
+TEST_P(NextHandChange, ClockWithoutSecondHandWakesWhenAHandMoves) {
+    const WakeCase& c = GetParam();
+    const ClockSettings s = Settings(c.hourLength, c.minuteLength, 0, 70, 2, c.p0x, c.p0y);
+    EXPECT_EQ(SecondsToNextHandChange(s, c.width, c.height, c.now, c.limit), c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, NextHandChange,
+    testing::Values(
+        // The minute hand's tip (70 px) reaches x = 101 after 8.2 seconds.
+        WakeCase{"LongMinuteHandAtMidnight", 200, 200, 50, 70, 0, 0, {0, 0, 0}, 3600, 9},
+        WakeCase{"ShortMinuteHand", 200, 200, 50, 10, 0, 0, {0, 0, 0}, 3600, 58},
+        // The hour hand moves once a minute; 50 px need three minutes here.
+        WakeCase{"HourHandAlone", 200, 200, 50, 0, 0, 0, {0, 0, 0}, 3600, 180},
+        WakeCase{"NoHandsNeverMove", 200, 200, 0, 0, 0, 0, {0, 0, 0}, 3600, 3600},
+        WakeCase{"OnePixelPicture", 1, 1, 50, 70, 0, 0, {7, 23, 45}, 3600, 3600},
+        WakeCase{"NearQuarterPastTheTipMovesEverySecond", 200, 200, 50, 70, 0, 0, {3, 15, 0}, 3600, 1},
+        // 13:59 is drawn from dial hour 13, 14:00 from dial hour 2.
+        WakeCase{"DialHourThirteenToTwo", 200, 200, 50, 0, 0, 0, {13, 59, 0}, 3600, 60},
+        WakeCase{"AcrossMidnight", 200, 200, 50, 0, 0, 0, {23, 59, 0}, 3600, 60},
+        WakeCase{"OffCentreDial", 200, 200, 50, 70, -100, 50, {6, 30, 0}, 3600, 10},
+        WakeCase{"LargeDial", 2000, 2000, 50, 100, 0, 0, {9, 0, 0}, 3600, 1},
+        WakeCase{"CappedAtTheLimit", 200, 200, 50, 70, 0, 0, {0, 0, 0}, 5, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SweepingSecondHand, MillisecondsTurnOnlyTheSecondHand) {
+    const FaceLayout whole = ComputeFaceLayout(Settings(), 200, 200, {10, 8, 30});
+    const FaceLayout half = ComputeFaceLayout(Settings(), 200, 200, {10, 8, 30, 500});
+    const FaceLayout next = ComputeFaceLayout(Settings(), 200, 200, {10, 8, 31});
+    EXPECT_GT(half.secondAngle, whole.secondAngle);
+    EXPECT_LT(half.secondAngle, next.secondAngle);
+    EXPECT_DOUBLE_EQ(half.secondAngle, (whole.secondAngle + next.secondAngle) / 2);
+    EXPECT_EQ(half.minuteEnd, whole.minuteEnd);
+    EXPECT_EQ(half.hourEnd, whole.hourEnd);
+}
+
+TEST(SweepingSecondHand, FramesFollowTheTipsSpeedWithinTheLimits) {
+    struct Case {
+        const char* what;
+        int side, secondLength;
+        double scale;
+        int frames;
+    };
+    for (const Case c : {Case{"200 px dial: the 70 px tip moves 7.3 px a second", 200, 70, 1, 8},
+                         Case{"the same at scale 2", 200, 70, 2, 15},
+                         Case{"a short hand still moves in steps no longer than 0.2 s", 200, 10, 1, 5},
+                         Case{"a large dial is held at the upper limit", 1000, 100, 1, 20},
+                         Case{"a hand from a hand-edited file, far too long", 200, 1 << 30, 1, 20},
+                         Case{"a one-pixel picture", 1, 70, 1, 5}}) {
+        ClockSettings s = Settings();
+        s.S_LENGTH = c.secondLength;
+        EXPECT_EQ(SweepFramesPerSecond(s, c.side, c.side, c.scale), c.frames) << c.what;
+    }
+}
+
+TEST(SweepingSecondHand, FramesAreSpreadOverTheSecondAndMeetTheWholeSecond) {
+    struct Case {
+        int msIntoSecond, frames, wait;
+    };
+    for (const Case c : {Case{0, 8, 125}, Case{124, 8, 1}, Case{125, 8, 125}, Case{990, 8, 10}, Case{999, 8, 1},
+                         Case{0, 7, 142}, Case{857, 7, 143}, Case{500, 1, 500}, Case{500, 0, 500}})
+        EXPECT_EQ(MsecToNextSweepFrame(c.msIntoSecond, c.frames), c.wait)
+            << c.msIntoSecond << " ms into the second, " << c.frames << " frames a second";
+}

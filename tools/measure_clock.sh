@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # CPU time per minute and peak memory of the clock on a virtual X display,
+# in its three second-hand modes (ticking, sweeping with SWEEP=1, and none
+# with S_LENGTH=0, when it wakes only as the hour and minute hands move),
 # beside xclock of the same size and an empty Qt widget (the floor of any Qt
 # program). Each program runs alone on its own Xvfb, so the X server's share
 # is measured too.
@@ -24,6 +26,8 @@ done
 work=$(mktemp -d /tmp/velmorin-measure.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cp "$build/bin/velmorin" resources/dials/DEFAULT.BMP "$work/"
+printf '[VELMORIN]\nSWEEP=1\n' >"$work/sweeping.INI"
+printf '[VELMORIN]\nS_LENGTH=0\n' >"$work/no-seconds.INI"
 side=200  # DEFAULT.BMP
 scaled_side=$((side * dpi / 96))
 
@@ -64,6 +68,8 @@ measure() {
 echo "Xft.dpi: $dpi"
 printf "%-14s %10s %12s %10s %10s\n" "program" "ms CPU/min" "X ms CPU/min" "together" "peak MiB"
 measure velmorin ./velmorin &
+measure velmorin-sweep ./velmorin --config sweeping.INI &
+measure velmorin-no-s ./velmorin --config no-seconds.INI &
 measure xclock xclock -analog -update 1 -geometry ${scaled_side}x${scaled_side} &
 measure qt-floor "$PWD/$build/bench/velmorin-empty-widget" $side &
 wait

@@ -3,6 +3,11 @@
 velmorin_gui_test(test_clock_window clock_window_test.cpp clock_menu_test.cpp)
 target_link_libraries(test_clock_window PRIVATE velmorin_test_clock Qt6::Test)
 
+# The clock's time: zones, the date on hover, a sweeping second hand, the
+# sleep without one, and a zone file replaced while it runs.
+velmorin_gui_test(test_clock_time clock_time_test.cpp)
+target_link_libraries(test_clock_time PRIVATE velmorin_test_clock Qt6::Test)
+
 # The real program, ended by signals, on the offscreen platform.
 add_test(NAME program.ends_on_signals
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminate_test.sh $<TARGET_FILE:velmorin>
