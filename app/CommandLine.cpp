@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Autostart.h"
 #include "SettingsLocation.h"
 #include "Verinfo.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
 // QApplication takes these itself; they must not count as unknown here.
@@ -31,10 +33,14 @@ const char kHelp[] =
     "  -v, --version        show the program's version and exit\n"
     "      --config FILE    keep this clock's settings in FILE (several clocks,\n"
     "                       each with settings of its own)\n"
+    "      --autostart on|off\n"
+    "                       start this clock, with its settings file, at login\n"
+    "                       (an entry in $XDG_CONFIG_HOME/autostart), or no longer\n"
     "\n"
     "The settings live in velmorin.INI beside a program that is not installed, where\n"
     "that folder can be written; otherwise in $XDG_CONFIG_HOME/velmorin/velmorin.INI\n"
-    "(~/.config/...).\n";
+    "(~/.config/...). A second start on the settings file of a running clock\n"
+    "brings that clock forward instead.\n";
 
 // Option names are ASCII, so arguments read as Latin-1 parse as they would in
 // any encoding and give their values back byte for byte: a file name that is
@@ -61,7 +67,8 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, config});
+    const QCommandLineOption autostart(QStringLiteral("autostart"), QString(), QStringLiteral("on|off"));
+    parser.addOptions({help, version, config, autostart});
     for (const char* name : kQtValueOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
     for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
@@ -80,16 +87,68 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     command.configFile = ArgumentBytes(parser.value(config));
     command.qtPlatform = ArgumentBytes(parser.value(QStringLiteral("platform")));
     command.qtDisplay = ArgumentBytes(parser.value(QStringLiteral("display")));
+    const std::string autostartValue = ArgumentBytes(parser.value(autostart));
     if (parser.isSet(config) && command.configFile.empty()) {
         command.action = CommandLine::Action::Error;
         command.error = "--config needs a file name";
+    } else if (parser.isSet(autostart) && autostartValue != "on" && autostartValue != "off") {
+        command.action = CommandLine::Action::Error;
+        command.error = "--autostart takes on or off, not '" + autostartValue + "'";
     } else if (parser.isSet(help)) {
         command.action = CommandLine::Action::Help;
     } else if (parser.isSet(version)) {
         command.action = CommandLine::Action::Version;
+    } else if (parser.isSet(autostart)) {
+        command.action = CommandLine::Action::Autostart;
+        command.autostartOn = autostartValue == "on";
     }
     return command;
 }
+
+namespace {
+
+// The entry goes to the session's autostart folder; no display is needed.
+int SetAutostart(const CommandLine& command) {
+    const UserEnvironment environment = UserEnvironment::FromProcess();
+    const std::string exe = ExecutablePath();
+    const SettingsFile file = ChooseSettingsFile(exe, command.configFile, environment);
+    if (file.path.empty()) {
+        std::fprintf(stderr, "velmorin: cannot start at login: %s\n", SettingsFileDescription(file).c_str());
+        return kFailure;
+    }
+    const std::string usual = ChooseSettingsFile(exe, {}, environment).path;
+    // --config naming the file the clock uses anyway needs no --config at login.
+    const bool defaultFile = !usual.empty() && CanonicalSettingsPath(usual) == CanonicalSettingsPath(file.path);
+    const std::string folder = AutostartFolder(environment);
+    const std::string name = AutostartEntryName(file.path, defaultFile);
+    AutostartResult result;
+    if (command.autostartOn) {
+        // Named without the path, which may be what cannot be printed.
+        const std::pair<const char*, std::string> names[] = {{"the program's", exe},
+                                                             {"the settings file's", defaultFile ? "" : file.path}};
+        for (const auto& [whose, path] : names) {
+            const std::string problem = AutostartTextProblem(path);
+            if (problem.empty()) continue;
+            std::fprintf(stderr, "velmorin: cannot start at login: %s name %s\n", whose, problem.c_str());
+            return kFailure;
+        }
+        result = WriteAutostartEntry(folder, name, AutostartEntry(exe, file.path, defaultFile));
+    } else {
+        result = RemoveAutostartEntry(folder, name);
+    }
+    if (!result.ok) {
+        std::fprintf(stderr, "velmorin: %s\n", result.error.c_str());
+        return kFailure;
+    }
+    if (command.autostartOn)
+        std::printf("Starts at login with %s: wrote %s\n", file.path.c_str(), result.entryPath.c_str());
+    else
+        std::printf("No longer starts at login with %s: %s %s\n", file.path.c_str(), result.entryPath.c_str(),
+                    result.wasThere ? "removed" : "was not there");
+    return 0;
+}
+
+}  // namespace
 
 int Answer(const CommandLine& command) {
     switch (command.action) {
@@ -103,6 +162,7 @@ int Answer(const CommandLine& command) {
         std::printf("%s\nSettings file in use: %s\n", kHelp, SettingsFileDescription(file).c_str());
         return 0;
     }
+    case CommandLine::Action::Autostart: return SetAutostart(command);
     case CommandLine::Action::Version: {
         VerInfo info;
         info.ReadFrom(ExecutablePath());

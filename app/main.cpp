@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "ConfigExchange.h"
 #include "DisplayChoice.h"
+#include "SettingsLocation.h"
+#include "SingleClock.h"
 #include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -14,6 +16,11 @@ int main(int argc, char* argv[]) {
     const CommandLine command = ParseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run) return Answer(command);
     if (!ChooseX11(command)) return 1;
+    // Claimed before the window exists: a second start on the file brings
+    // the running clock forward instead.
+    SettingsFileClaim claim = ClaimSettingsFile(
+        ChooseSettingsFile(ExecutablePath(), command.configFile, UserEnvironment::FromProcess()).path);
+    if (!claim.run) return claim.exitStatus;
     // A tick sends a few thousand pixels. Through shared memory, Qt's X11
     // backend waits for the server to release the segment before each paint,
     // a round trip and two thread switches a second that cost more than the
@@ -29,6 +36,7 @@ int main(int argc, char* argv[]) {
         clock->SetSettingsDialog(*settings);
         clock->StartupRecovery = [&window = *clock] { RecoverFromFailedStart(window); };
         CloseOnTerminationSignals(*clock);
+        AnswerLaterStarts(*clock, std::move(claim.listener));
         clock->show();
         // A signal during the start-up question ends the program before its
         // loop: QApplication::quit() does nothing until exec() runs.

@@ -124,6 +124,21 @@ void PrepareSettingsFileForWriting(const SettingsFile& file) {
         (void)platform::CreateProfileFileFrom(file.seed, file.path);
 }
 
+std::string CanonicalSettingsPath(const std::string& path) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? Absolute(path) : canonical.string();
+}
+
+std::uint64_t SettingsPathHash(const std::string& canonicalPath) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : canonicalPath) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 std::string SettingsFileDescription(const SettingsFile& file) {
     return file.path.empty() ? std::string("none: no home folder for ") + kPerUserFileOfNoHome : file.path;
 }

@@ -11,6 +11,7 @@
 // defaults. --config names a file of the user's own instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ std::string SettingsFileToRead(const SettingsFile& file);
 // which reports them. Raises EIniFileException (naming the per-user file
 // under "~") when there is no home folder to keep the file in.
 void PrepareSettingsFileForWriting(const SettingsFile& file);
+
+// One name for every path of a settings file, existing or not: absolute, its
+// symbolic links (of the file and its folders) resolved. Clocks and their
+// autostart entries are told apart by it.
+std::string CanonicalSettingsPath(const std::string& path);
+// A short, stable name for a canonical path (FNV-1a, 64 bits), for file names.
+std::uint64_t SettingsPathHash(const std::string& canonicalPath);
 
 // What --help shows as the settings file in use.
 std::string SettingsFileDescription(const SettingsFile& file);

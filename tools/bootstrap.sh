@@ -33,8 +33,10 @@ test_packages=(
   xcompmgr libfaketime
   # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick
   weston xwayland qt6-wayland
-  # the Debian package and its checks (tools/package_test.sh)
-  dpkg-dev file lintian appstream desktop-file-utils man-db
+  # the Debian package and its checks (tools/package_test.sh); the autostart
+  # entry's tests too: desktop-file-validate, and GLib's launcher (gio) to read
+  # back its Exec line
+  dpkg-dev file lintian appstream desktop-file-utils man-db libglib2.0-bin
 )
 
 case "${1:-test}" in

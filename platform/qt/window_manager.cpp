@@ -161,6 +161,19 @@ void KeepOffTheTaskbar(QWidget* window) {
     xcb_flush(c);
 }
 
+void BringForward(QWidget* window) {
+    window->raise();  // all there is without a window manager
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    constexpr uint32_t kSourcePager = 2;
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_ACTIVE_WINDOW"),
+                        {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+    xcb_flush(c);
+}
+
 void SetWindowOpacityPercent(QWidget* window, int percent) {
     const qreal level = percent / 100.0;
     window->setWindowOpacity(level);

@@ -28,6 +28,12 @@ bool StartSystemMove(QWidget* window, QPoint globalPos);
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
 
+// Brings a mapped window to the front on the user's behalf (a later start of
+// the program, as a pager or taskbar asks): EWMH _NET_ACTIVE_WINDOW, which
+// every window manager carries out for such a source, where a plain raise
+// from an unfocused program may be refused as focus stealing.
+void BringForward(QWidget* window);
+
 // Asks again for a window that Qt shows but the X server has not mapped and
 // no window manager manages (no WM_STATE): a window manager that was starting
 // when the map request came took the request and never carried it out. True

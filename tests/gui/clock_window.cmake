@@ -19,6 +19,12 @@ add_test(NAME program.command_line
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.sh $<TARGET_FILE:velmorin> ${PROJECT_VERSION})
 set_tests_properties(program.command_line PROPERTIES LABELS gui TIMEOUT 60)
 
+# --autostart on|off: the entries it writes and removes, and its errors, a
+# read-only folder (as an unprivileged user) among them; no display.
+add_test(NAME program.autostart
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autostart_test.sh $<TARGET_FILE:velmorin>)
+set_tests_properties(program.autostart PROPERTIES LABELS gui TIMEOUT 120)
+
 # Where an installed clock keeps its settings, as an unprivileged user.
 add_test(NAME program.settings_file
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/settings_file_test.sh $<TARGET_FILE:velmorin>

@@ -226,22 +226,34 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
     return std::nullopt;
 }
 
-ClockProcess::ClockProcess(XProbe& x, const fs::path& dial, const std::string& ini) : x_(x) {
-    const fs::path exe = folder_.Path() / "velmorin";
+ClockProcess::ClockProcess(XProbe& x, const fs::path& dial, const std::string& ini)
+    : x_(x), ownFolder_(std::in_place), folder_(ownFolder_->Path()), stderr_(folder_ / "stderr.txt") {
+    const fs::path exe = folder_ / "velmorin";
     // The program finds its INI file through its own path: a copy, not a link.
     std::error_code linkFailed;
     fs::create_hard_link(VELMORIN_EXE, exe, linkFailed);
     if (linkFailed) fs::copy_file(VELMORIN_EXE, exe);
-    fs::copy_file(dial, folder_.Path() / dial.filename());
-    WriteFile(folder_.Path() / "velmorin.INI", ini);
+    fs::copy_file(dial, folder_ / dial.filename());
+    WriteFile(folder_ / "velmorin.INI", ini);
+    Start({});
+}
 
+ClockProcess::ClockProcess(XProbe& x, const ClockProcess& first, const std::vector<std::string>& args)
+    : x_(x), folder_(first.folder_) {
+    for (int n = 2; fs::exists(stderr_ = folder_ / ("stderr-" + std::to_string(n) + ".txt")); ++n) {
+    }
+    Start(args);
+}
+
+void ClockProcess::Start(const std::vector<std::string>& args) {
+    const fs::path exe = folder_ / "velmorin";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string err = (folder_.Path() / "stderr.txt").string();
+    const std::string err = stderr_.string();
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // The picture's relative name is looked up in the current folder.
-    posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -249,15 +261,19 @@ ClockProcess::ClockProcess(XProbe& x, const fs::path& dial, const std::string& i
         if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=xcb");
-    env.push_back("XDG_RUNTIME_DIR=" + folder_.Path().string());
+    env.push_back("XDG_RUNTIME_DIR=" + folder_.string());
     env.push_back("VELMORIN_TRACE_MENU=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const std::string exeName = exe.string();
-    char* argv[] = {const_cast<char*>(exeName.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid_, exeName.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<std::string> arguments{exeName};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, exeName.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + exeName);
 }
@@ -311,9 +327,9 @@ std::string ClockProcess::WaitForWindow(std::chrono::milliseconds limit) {
 
 ScreenRect ClockProcess::Geometry() { return x_.Geometry(window_).value_or(ScreenRect{}); }
 
-std::string ClockProcess::Ini() const { return ReadFile(folder_.Path() / "velmorin.INI"); }
+std::string ClockProcess::Ini() const { return ReadFile(folder_ / "velmorin.INI"); }
 
-std::string ClockProcess::Stderr() const { return ReadFile(folder_.Path() / "stderr.txt"); }
+std::string ClockProcess::Stderr() const { return ReadFile(stderr_); }
 
 std::vector<std::string> ClockProcess::MenusShown() const {
     std::vector<std::string> menus;

@@ -85,6 +85,10 @@ class ClockProcess {
 public:
     // `dial` is copied into the folder under its own name; `ini` becomes velmorin.INI.
     ClockProcess(XProbe& x, const std::filesystem::path& dial, const std::string& ini);
+    // The program started again in `first`'s folder, with the same
+    // environment (its runtime folder too) and `args`, as a person starts it
+    // a second time; its own standard error.
+    ClockProcess(XProbe& x, const ClockProcess& first, const std::vector<std::string>& args);
     ~ClockProcess();
     ClockProcess(const ClockProcess&) = delete;
     ClockProcess& operator=(const ClockProcess&) = delete;
@@ -101,11 +105,16 @@ public:
     std::string Stderr() const;
     // The menus the program showed (VELMORIN_TRACE_MENU), one line each.
     std::vector<std::string> MenusShown() const;
-    const std::filesystem::path& Folder() const { return folder_.Path(); }
+    const std::filesystem::path& Folder() const { return folder_; }
+    pid_t Pid() const { return pid_; }
 
 private:
+    void Start(const std::vector<std::string>& args);
+
     XProbe& x_;
-    TempFolder folder_;
+    std::optional<TempFolder> ownFolder_;
+    std::filesystem::path folder_;
+    std::filesystem::path stderr_;
     pid_t pid_ = -1;
     std::optional<int> status_;
     xcb_window_t window_ = 0;

@@ -1,0 +1,177 @@
+#include "SingleClock.h"
+
+#include "ClockSettings.h"
+#include "SettingsLocation.h"
+#include "Unit1.h"
+#include "window_manager.h"
+
+#include <QColor>
+#include <QSocketNotifier>
+#include <QPainter>
+#include <QPalette>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+// A clock that is itself starting (a busy machine, its picture loading) or
+// ending is waited for this long before a start gives up on it.
+constexpr std::chrono::seconds kPatienceWithRunningClock{20};
+// The flash: three short blinks, the face showing through the colour.
+constexpr int kFlashBlinks = 3;
+constexpr int kFlashOnMs = 180;
+constexpr int kFlashOffMs = 120;
+constexpr int kFlashAlpha = 120;
+
+// Lies over the face while it flashes; clicks and drags go through to the clock.
+class FaceFlash : public QWidget {
+public:
+    explicit FaceFlash(QWidget& window) : QWidget(&window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("FaceFlash"));
+        blink_ = new QTimer(this);
+        blink_->setSingleShot(true);
+        QObject::connect(blink_, &QTimer::timeout, this, [this] { Step(); });
+        hide();
+    }
+
+    void Start() {
+        phase_ = 0;
+        Step();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor colour = palette().color(QPalette::Highlight);
+        colour.setAlpha(kFlashAlpha);
+        QPainter(this).fillRect(rect(), colour);
+    }
+
+private:
+    void Step() {
+        if (phase_ >= 2 * kFlashBlinks) {
+            hide();
+            return;
+        }
+        const bool on = phase_ % 2 == 0;
+        if (on) {
+            setGeometry(parentWidget()->rect());  // the picture may have changed the window's size
+            raise();
+        }
+        setVisible(on);
+        ++phase_;
+        blink_->start(on ? kFlashOnMs : kFlashOffMs);
+    }
+
+    QTimer* blink_ = nullptr;
+    int phase_ = 0;
+};
+
+// Brings the clock forward, or flashes it where it stays below the others;
+// says which, and who did.
+std::string ComeForward(TForm1& clock) {
+    const char* done = kRaisedAnswer;
+    if (clock.Place == kPlaceBottom) {
+        FlashFace(clock);
+        done = kFlashedAnswer;
+    } else {
+        BringForward(&clock);
+    }
+    return std::string(done) + ' ' + std::to_string(getpid());
+}
+
+// One later start's connection, until its request is answered or refused.
+class LaterStart : public QObject {
+public:
+    LaterStart(TForm1& clock, UniqueFd connection) : QObject(&clock), clock_(clock), connection_(std::move(connection)) {
+        auto* readable = new QSocketNotifier(connection_.Get(), QSocketNotifier::Read, this);
+        connect(readable, &QSocketNotifier::activated, this, &LaterStart::Read);
+        Read();  // the request may be there already
+    }
+
+private:
+    void Read() {
+        if (!connection_) return;
+        const RequestState state = ReadRequest(connection_.Get(), received_);
+        if (state == RequestState::More) return;
+        if (state == RequestState::Complete) SendAnswer(connection_.Get(), ComeForward(clock_));
+        connection_ = UniqueFd();
+        deleteLater();
+    }
+
+    TForm1& clock_;
+    UniqueFd connection_;
+    std::string received_;
+};
+
+// The listening socket, watched by the clock's event loop for as long as the clock lives.
+class LaterStarts : public QObject {
+public:
+    LaterStarts(TForm1& clock, UniqueFd listener) : QObject(&clock), clock_(clock), listener_(std::move(listener)) {
+        auto* waiting = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
+        connect(waiting, &QSocketNotifier::activated, this, [this] {
+            if (UniqueFd connection = AcceptLaterStart(listener_.Get())) new LaterStart(clock_, std::move(connection));
+        });
+    }
+
+private:
+    TForm1& clock_;
+    UniqueFd listener_;
+};
+
+}  // namespace
+
+SettingsFileClaim ClaimSettingsFile(const std::string& settingsPath) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ClockStart start = StartOnSettingsFile(CanonicalSettingsPath(settingsPath), runtime ? runtime : "",
+                                           kPatienceWithRunningClock);
+    SettingsFileClaim claim;
+    const char* file = settingsPath.c_str();
+    switch (start.outcome) {
+    case ClockStart::Outcome::Run:
+        if (!start.listener)
+            std::fprintf(stderr, "velmorin: later starts on %s cannot reach this clock: %s\n", file,
+                         start.problem.c_str());
+        claim.lock = std::move(start.lock);
+        claim.listener = std::move(start.listener);
+        break;
+    case ClockStart::Outcome::RunUnguarded:
+        std::fprintf(stderr, "velmorin: cannot make sure that only one clock runs on %s: %s\n", file,
+                     start.problem.c_str());
+        break;
+    case ClockStart::Outcome::ComeForwardDone: {
+        const std::string& answer = start.answer;
+        const bool flashed = answer.rfind(kFlashedAnswer, 0) == 0;
+        const std::string process = answer.substr(std::min(answer.size(), answer.find(' ') + 1));
+        std::fprintf(stderr, "velmorin: a clock on %s is already running (process %s): %s\n", file, process.c_str(),
+                     flashed ? "it stays below the other windows and flashed" : "brought it to the front");
+        claim.run = false;
+        break;
+    }
+    case ClockStart::Outcome::NoAnswer:
+        std::fprintf(stderr, "velmorin: a clock on %s is already running, but %s; no second clock started\n", file,
+                     start.problem.c_str());
+        claim.run = false;
+        claim.exitStatus = 1;
+        break;
+    }
+    return claim;
+}
+
+void AnswerLaterStarts(TForm1& clock, UniqueFd listener) {
+    if (listener) new LaterStarts(clock, std::move(listener));
+}
+
+void FlashFace(QWidget& window) {
+    // FaceFlash has no meta-object of its own: found by name, then checked.
+    auto* flash = dynamic_cast<FaceFlash*>(
+        window.findChild<QWidget*>(QStringLiteral("FaceFlash"), Qt::FindDirectChildrenOnly));
+    if (!flash) flash = new FaceFlash(window);
+    flash->Start();
+}
