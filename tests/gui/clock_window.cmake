@@ -45,7 +45,7 @@ foreach(scale 1 1.5 2)
   string(REPLACE "." "_" tag ${scale})
   velmorin_gui_test(test_clock_at_scale_${tag} TEST_PREFIX "AtScale${tag}." clock_scaled_test.cpp
                     clock_zoom_test.cpp)
-  target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock)
+  target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock Qt6::Svg)
   target_compile_definitions(test_clock_at_scale_${tag} PRIVATE VELMORIN_TEST_SCALE=${scale})
 endforeach()
 

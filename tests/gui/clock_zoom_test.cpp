@@ -10,6 +10,8 @@
 #include "pixel_scale.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -209,6 +211,52 @@ TEST_F(ZoomedClock, SmoothOffIsTodaysFaceAndSmoothOnLeavesNoTrail) {
         fresh.Compose(ComputeFaceLayout(f, kDialSize.width(), kDialSize.height(), time_), kDialSize.width(),
                       kDialSize.height(), f.BmpHandle, kScreenScale, {130, true});
         ASSERT_EQ(f.ComposedFace(), fresh.Image()) << "a trail at step " << t;
+    }
+}
+
+// An SVG dial is drawn anew at the window's device pixels, not spread from
+// its own size: at every zoom and screen scale the face holds the drawing as
+// the renderer makes it at that resolution.
+TEST_F(ZoomedClock, SvgDialIsDrawnAtTheDevicesResolutionAtEveryZoom) {
+    Boxes boxes;
+    const QString file = QString::fromStdString(Dial("vector.svg"));
+    for (const int zoom : {100, 250}) {
+        SCOPED_TRACE(zoom);
+        TForm1& f = Start(IniFor(Dial("vector.svg"), "TRNS=0\nMK_SIZE=0\nS_LENGTH=0\nH_LENGTH=0\nM_LENGTH=0\nSCALE=" +
+                                                         std::to_string(zoom) + "\n"),
+                          {0, 0, 0});
+        f.FormPaint();
+        const QSize own(200, 200);  // vector.svg's width and height
+        ASSERT_EQ(f.size(), QSize(ZoomedLength(own.width(), zoom), ZoomedLength(own.height(), zoom)));
+        QImage face = f.ComposedFace().convertToFormat(QImage::Format_RGB32);
+        face.setDevicePixelRatio(1);
+        ASSERT_EQ(face.size(), DeviceSize(f.size(), kScreenScale));
+
+        QImage drawing(face.size(), QImage::Format_ARGB32_Premultiplied);
+        drawing.fill(Qt::transparent);
+        {
+            QPainter painter(&drawing);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            QSvgRenderer(file).render(&painter, QRectF(QPointF(0, 0), QSizeF(face.size())));
+        }
+        QImage expected(face.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, drawing);
+
+        // Away from the centre, where the disc lies, pixel for pixel within
+        // the rounding of blending twice.
+        const QRect disc(face.width() / 2 - face.width() / 8, face.height() / 2 - face.height() / 8,
+                         face.width() / 4, face.height() / 4);
+        int differing = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                if (disc.contains(x, y)) continue;
+                const QRgb a = face.pixel(x, y), b = expected.pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                             std::abs(qBlue(a) - qBlue(b)) > 2;
+            }
+        EXPECT_EQ(differing, 0) << "of " << face.width() << " x " << face.height() << " device pixels";
+        Destroy();
     }
 }
 
