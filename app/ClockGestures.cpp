@@ -32,13 +32,17 @@ bool TForm1::Zoom(int scalePercent) {
             return false;
     }
     const QSize before = size();
-    const QPoint at = ScreenPosition(this);
+    const QPoint onScreen = ScreenPosition(this);
+    const QPoint at = zoomMovePending_ && onScreen == zoomMovedFrom_ ? zoomMovedTo_ : onScreen;
     zoomInUse_ = scalePercent;
     Scale = scalePercent;
     SizeTheFace(faceSize_);
     // The dial's centre stays where it is on the screen.
     const QSize grown = size() - before;
-    move(at - QPoint(grown.width() / 2, grown.height() / 2));
+    zoomMovedFrom_ = onScreen;
+    zoomMovedTo_ = at - QPoint(grown.width() / 2, grown.height() / 2);
+    zoomMovePending_ = zoomMovedTo_ != onScreen;
+    move(zoomMovedTo_);
     return true;
 }
 

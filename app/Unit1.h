@@ -186,6 +186,11 @@ private:
     QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
     int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
     WheelNotches zoomNotches_;
+    // The last move a zoom asked for, and where the window stood before it:
+    // until the window manager has carried it out, the server still shows
+    // the old place, and the next notch works from the move asked for.
+    QPoint zoomMovedFrom_, zoomMovedTo_;
+    bool zoomMovePending_ = false;
     WheelNotches opacityNotches_;
 };
 

@@ -64,7 +64,13 @@ must "OPACITY=60 from the file is not on the window" opacity_is 60
 wheel 201 151 ctrl 4 1
 what="zoomed to 110 % about the centre" expect 91 41 220 220
 must "SCALE=110 was not saved" stored SCALE=110
-wheel 201 151 ctrl 5 3
+# A notch at a time, each once the last has settled: xfwm4 can drop a wheel
+# event that comes while it is still placing the window the last one resized.
+wheel 201 151 ctrl 5 1
+what="zoomed back to 100 % about the centre" expect 101 51 200 200
+wheel 201 151 ctrl 5 1
+what="zoomed to 90 % about the centre" expect 111 61 180 180
+wheel 201 151 ctrl 5 1
 what="zoomed to 80 % about the centre" expect 121 71 160 160
 must "SCALE=80 was not saved" stored SCALE=80
 
