@@ -391,15 +391,15 @@ SystemZone ResolveSystemZone(const char* tz, const std::string& zoneFolder, cons
         // A missing /etc/localtime is UTC; watching it shows when it comes.
         return {TimeZone(), localtimeFile};
     }
-    std::string_view spec = tz;
-    if (spec.empty()) return {TimeZone(), {}};
-    if (spec.front() == ':') spec.remove_prefix(1);
-    const std::string file = !spec.empty() && spec.front() == '/' ? std::string(spec)
-                             : IsZoneName(spec)                   ? zoneFolder + "/" + std::string(spec)
+    std::string_view tzValue = tz;
+    if (tzValue.empty()) return {TimeZone(), {}};
+    if (tzValue.front() == ':') tzValue.remove_prefix(1);
+    const std::string file = !tzValue.empty() && tzValue.front() == '/' ? std::string(tzValue)
+                             : IsZoneName(tzValue)                   ? zoneFolder + "/" + std::string(tzValue)
                                                                   : std::string();
     if (!file.empty())
         if (std::optional<TimeZone> zone = LoadZoneFile(file)) return {std::move(*zone), file};
-    if (std::optional<TimeZone> zone = TimeZone::FromPosixRule(spec)) return {std::move(*zone), {}};
+    if (std::optional<TimeZone> zone = TimeZone::FromPosixRule(tzValue)) return {std::move(*zone), {}};
     // Neither a file nor a rule: UTC, as the C library takes it; a file
     // that appears later is picked up.
     return {TimeZone(), file};
