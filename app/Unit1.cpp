@@ -5,6 +5,7 @@
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
+#include "TickThread.h"
 #include "TimeJumps.h"
 #include "bmp_reader.h"
 #include "compositor_watch.h"
@@ -14,6 +15,8 @@
 #include "exception_box.h"
 #include "window_manager.h"
 #include "window_shape.h"
+#include "x11.h"
+#include "x11_present.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,6 +27,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +72,10 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    if (xcb_connection_t* x11 = X11Connection()) {
+        presenter_ = std::make_unique<X11Presenter>(x11);
+        tickThread_ = TickThread::Start([this] { TickWhileTheLoopSleeps(); });
+    }
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
@@ -90,6 +98,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 }
 
 TForm1::~TForm1() {
+    tickThread_.reset();  // before anything a tick uses goes
     if (!destroyed_) {
         destroyed_ = true;
         presence_->StopSaving();
@@ -102,6 +111,7 @@ TForm1::~TForm1() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ListenForExposes();
     // Runs before the window is first mapped: it appears at the picture's
     // size and, with transparency on, already cut to its shape.
     if (shownOnce_ || event->spontaneous()) return;
@@ -263,7 +273,8 @@ int TForm1::MsecToNextWake() try {
 
 void TForm1::ArmTimer() {
     const int wait = MsecToNextWake();
-    Timer1->start(wait);
+    if (tickThread_) tickThread_->Arm(wait);
+    else Timer1->start(wait);
     jumps_->ExpectWakeBy(std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace);
 }
 
@@ -319,6 +330,7 @@ QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const 
 }
 
 bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WinIdChange) ListenForExposes();
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     // Qt asks only while the pointer rests without a button pressed, and a
     // press hides the tip, so the menu and a drag start as before.
@@ -330,6 +342,51 @@ bool TForm1::event(QEvent* event) {
 void TForm1::Timer1Timer() {
     ArmTimer();  // first, so an exception in the paint does not stop the clock
     RunHandler([this] { FormPaint(); });
+}
+
+void TForm1::TickWhileTheLoopSleeps() {
+    try {
+        ArmTimer();
+        ComposeFace();
+        const QRect changed = face_.ChangedRect();
+        lastPresented_ = changed;
+        if (!isVisible()) {
+            face_.ScreenUnknown();
+            return;
+        }
+        if (changed.isEmpty()) {
+            face_.Settled();
+            return;
+        }
+        // Nothing reaches an unmapped window; the expose that maps it paints.
+        const QWindow* window = windowHandle();
+        if (!window || !window->isExposed()) return;
+        if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), changed)) {
+            QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FormPaint(); }); }, Qt::QueuedConnection);
+            return;
+        }
+        face_.Shown(QRegion(changed));
+        face_.Settled();
+        staleInBackingStore_ |= changed;
+    } catch (...) {
+        // The main loop's tick reports it as any handler's failure would.
+        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::ListenForExposes() {
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Qt answers an expose from its backing store without painting: what the
+    // ticks sent since must be painted into it first.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !staleInBackingStore_.isEmpty()) {
+        for (const QRect& stale : staleInBackingStore_)
+            update(LogicalCover(stale, face_.Image().devicePixelRatio(), rect()));
+        staleInBackingStore_ = QRegion();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::ComposeFace() {
@@ -372,7 +429,9 @@ void TForm1::paintEvent(QPaintEvent*) {
     // Which device pixels that is, as the paint engine has them; no clip at
     // all lets the whole frame through.
     const QRegion clip = painter.paintEngine()->systemClip();
-    face_.Shown(clip.isEmpty() ? QRegion(face_.Image().rect()) : clip);
+    const QRegion painted = clip.isEmpty() ? QRegion(face_.Image().rect()) : clip;
+    face_.Shown(painted);
+    staleInBackingStore_ -= painted;
 }
 
 void TForm1::RepaintNow() {

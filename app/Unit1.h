@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -29,7 +30,9 @@ class AlphaPicture;
 class CompositorWatch;
 class DesktopPresence;
 class TForm2;
+class TickThread;
 class TimeJumps;
+class X11Presenter;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -141,12 +144,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu();
     void ComposeFace();
     void RepaintNow();
     void ArmTimer();
+    // The tick on its own thread, while the main loop sleeps: the changed
+    // rectangle goes to the window directly, not through Qt's repaint.
+    void TickWhileTheLoopSleeps();
+    void ListenForExposes();
     void WatchTheScaleForThePicture();
     // Dials with alpha (app/AlphaFace.cpp).
     void PrepareWindowForTheDial();
@@ -192,6 +200,11 @@ private:
     QPoint zoomMovedFrom_, zoomMovedTo_;
     bool zoomMovePending_ = false;
     WheelNotches opacityNotches_;
+    std::unique_ptr<X11Presenter> presenter_;
+    // Device pixels sent by ticks since Qt last painted them: its backing
+    // store still has the old hands there, and an expose would show them.
+    QRegion staleInBackingStore_;
+    std::unique_ptr<TickThread> tickThread_;  // null: Timer1 ticks on the main loop
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,78 @@
+#include "x11_present.h"
+
+#include "x11.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kPutImageHeaderBytes = 24;
+
+// Whether the server takes pixels of this depth as 32-bit words in the
+// client's byte order, which a QImage of 32 bits already is.
+bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth) {
+    const std::uint8_t ours = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != ours) return false;
+    xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup);
+    for (; format.rem; xcb_format_next(&format))
+        if (format.data->depth == depth) return format.data->bits_per_pixel == 32;
+    return false;
+}
+
+}  // namespace
+
+X11Presenter::~X11Presenter() { Release(); }
+
+void X11Presenter::Release() {
+    if (gc_) xcb_free_gc(connection_, gc_);
+    gc_ = 0;
+    window_ = XCB_WINDOW_NONE;
+    usable_ = false;
+}
+
+bool X11Presenter::Prepare(xcb_window_t window) {
+    if (window == window_) return usable_;
+    Release();
+    window_ = window;
+    // Once per native window: Qt makes a new one when the clock turns translucent.
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry) return false;
+    depth_ = geometry->depth;
+    if ((depth_ != 24 && depth_ != 32) || !TakesImageAsItIs(xcb_get_setup(connection_), depth_)) return false;
+    gc_ = xcb_generate_id(connection_);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    usable_ = true;
+    return true;
+}
+
+bool X11Presenter::Put(xcb_window_t window, const QImage& image, const QRect& area) {
+    if (!connection_ || window == XCB_WINDOW_NONE) return false;
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!Prepare(window)) return false;
+    const QRect sent = area & image.rect();
+    if (sent.isEmpty()) return true;
+    const std::size_t rowBytes = static_cast<std::size_t>(sent.width()) * 4;
+    const std::size_t requestBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4;
+    if (requestBytes < kPutImageHeaderBytes + rowBytes) return false;
+    const int rowsPerRequest =
+        static_cast<int>(std::min<std::size_t>((requestBytes - kPutImageHeaderBytes) / rowBytes, sent.height()));
+    const std::size_t bufferBytes = rowBytes * rowsPerRequest;
+    if (rows_.size() < bufferBytes) rows_.resize(bufferBytes);
+    for (int top = sent.top(); top <= sent.bottom(); top += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, sent.bottom() + 1 - top);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(rows_.data() + r * rowBytes, image.constScanLine(top + r) + sent.left() * 4, rowBytes);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, static_cast<std::uint16_t>(sent.width()),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(sent.left()),
+                      static_cast<std::int16_t>(top), 0, depth_, static_cast<std::uint32_t>(rows * rowBytes),
+                      rows_.data());
+    }
+    xcb_flush(connection_);
+    return true;
+}

@@ -1,0 +1,37 @@
+// Sends part of an image straight to an X window with PutImage, bypassing
+// Qt's backing store: a tick changes a few thousand pixels, and the repaint
+// machinery costs more than the pixels.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+class X11Presenter {
+public:
+    explicit X11Presenter(xcb_connection_t* connection) : connection_(connection) {}
+    ~X11Presenter();
+    X11Presenter(const X11Presenter&) = delete;
+    X11Presenter& operator=(const X11Presenter&) = delete;
+
+    // Puts `area` of a 32-bit image at the same place in `window`, whose
+    // device pixels the image has. False when this window or image cannot be
+    // sent this way (another depth, a server of the other byte order): the
+    // caller then paints through Qt.
+    bool Put(xcb_window_t window, const QImage& image, const QRect& area);
+
+private:
+    bool Prepare(xcb_window_t window);
+    void Release();
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_gcontext_t gc_ = 0;
+    std::uint8_t depth_ = 0;
+    bool usable_ = false;
+    std::vector<std::uint8_t> rows_;  // kept between ticks: a tick allocates nothing
+};
