@@ -170,60 +170,108 @@ TEST_F(TimeOnX11, ClockSetForwardShowsAtOnce) {
     EXPECT_LT(took->count(), 2500) << "far later than the second it should take, even on a busy machine";
 }
 
-// Every red pixel on the screen belongs to the second hand of the last
-// second or to its centre disc: a pixel the partial redraw failed to put
-// back would stay red at an older angle.
-TEST_F(TimeOnX11, SweepingSecondHandLeavesNoTrail) {
+constexpr std::uint32_t kRed = 0xFF0000;
+
+// The hour hand black, the second hand red and 90 % long, over white.
+std::map<std::string, std::string> RedSecondHandKeys() {
     auto keys = kHourHandOnly;
     keys["S_LENGTH"] = "90";
     keys["S_COLOR"] = "13";  // red
     keys["M_COLOR"] = "1";
-    keys["SWEEP"] = "1";
     keys["TIMEZONE"] = "UTC";
-    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(keys));
-    ASSERT_EQ(clock.WaitForWindow(), "");
+    return keys;
+}
+
+// The first red pixel of the window that belongs neither to the second hand
+// of the last second nor to its centre disc: a pixel the partial redraw
+// failed to put back stays red at an older angle. Counts the red pixels seen.
+std::optional<FacePoint> RedAwayFromTheSecondHand(XProbe& x, ClockProcess& clock, int& redSeen) {
     ClockSettings settings = HourHandSettings();
     settings.S_LENGTH = 90;
     const TimeZone utc;
-    constexpr std::uint32_t kRed = 0xFF0000;
+    const std::optional<ScreenRect> at = x.Geometry(clock.Window());
+    if (!at) return FacePoint{-1, -1};
+    const auto now = std::chrono::system_clock::now();
+    const ScreenPixels pixels = x.Grab(*at);
+    // Where the hand may stand in what the screen shows: a frame is at
+    // most a second old by the time it is grabbed on a busy machine.
+    std::vector<FacePoint> ends;
+    FacePoint centre;
+    for (int ms = -1000; ms <= 200; ms += 25) {
+        const FaceLayout f =
+            ComputeFaceLayout(settings, kSide, kSide, FaceTimeAt(utc, now + std::chrono::milliseconds(ms)));
+        ends.push_back(f.secondEnd);
+        centre = f.centre;
+    }
+    auto nearHand = [&](int px, int py) {
+        if (std::hypot(px - centre.x, py - centre.y) <= kCentreDiscRadius + 2) return true;
+        for (const FacePoint e : ends) {
+            const double dx = e.x - centre.x, dy = e.y - centre.y, length2 = dx * dx + dy * dy;
+            double along = length2 > 0 ? ((px - centre.x) * dx + (py - centre.y) * dy) / length2 : 0;
+            along = std::clamp(along, 0.0, 1.0);
+            if (std::hypot(px - (centre.x + along * dx), py - (centre.y + along * dy)) <= 2.5) return true;
+        }
+        return false;
+    };
+    for (int py = 0; py < at->height; ++py)
+        for (int px = 0; px < at->width; ++px) {
+            if (pixels.At(at->x + px, at->y + py) != kRed) continue;
+            ++redSeen;
+            if (!nearHand(px, py)) return FacePoint{px, py};
+        }
+    return std::nullopt;
+}
+
+std::string ToString(const FacePoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+
+TEST_F(TimeOnX11, SweepingSecondHandLeavesNoTrail) {
+    auto keys = RedSecondHandKeys();
+    keys["SWEEP"] = "1";
+    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(keys));
+    ASSERT_EQ(clock.WaitForWindow(), "");
     int grabs = 0, redSeen = 0;
     const auto until = std::chrono::steady_clock::now() + 4s;
     while (std::chrono::steady_clock::now() < until) {
-        const std::optional<ScreenRect> at = x.Geometry(clock.Window());
-        ASSERT_TRUE(at);
-        const auto now = std::chrono::system_clock::now();
-        const ScreenPixels pixels = x.Grab(*at);
-        // Where the hand may stand in what the screen shows: a frame is at
-        // most a second old by the time it is grabbed on a busy machine.
-        std::vector<FacePoint> ends;
-        FacePoint centre;
-        for (int ms = -1000; ms <= 200; ms += 25) {
-            const FaceLayout f = ComputeFaceLayout(settings, kSide, kSide,
-                                                   FaceTimeAt(utc, now + std::chrono::milliseconds(ms)));
-            ends.push_back(f.secondEnd);
-            centre = f.centre;
-        }
-        auto nearHand = [&](int px, int py) {
-            if (std::hypot(px - centre.x, py - centre.y) <= kCentreDiscRadius + 2) return true;
-            for (const FacePoint e : ends) {
-                const double dx = e.x - centre.x, dy = e.y - centre.y, length2 = dx * dx + dy * dy;
-                double along = length2 > 0 ? ((px - centre.x) * dx + (py - centre.y) * dy) / length2 : 0;
-                along = std::clamp(along, 0.0, 1.0);
-                if (std::hypot(px - (centre.x + along * dx), py - (centre.y + along * dy)) <= 2.5) return true;
-            }
-            return false;
-        };
-        for (int py = 0; py < at->height; ++py)
-            for (int px = 0; px < at->width; ++px) {
-                if (pixels.At(at->x + px, at->y + py) != kRed) continue;
-                ++redSeen;
-                ASSERT_TRUE(nearHand(px, py)) << "a red pixel at (" << px << ", " << py
-                                              << ") away from the second hand: a trail; "
-                                              << SaveScreenshot("sweep-trail");
-            }
+        const std::optional<FacePoint> trail = RedAwayFromTheSecondHand(x, clock, redSeen);
+        ASSERT_FALSE(trail) << "a red pixel at " << ToString(*trail) << " away from the second hand: a trail; "
+                            << SaveScreenshot("sweep-trail");
         ++grabs;
         Settle(100ms);
     }
     EXPECT_GT(grabs, 5);
+    EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
+}
+
+// Ticks reach the window without passing through the toolkit's copy of it;
+// a window uncovered after them must still show only the hand of now.
+TEST_F(TimeOnX11, UncoveredAfterTicksShowsOnlyTheHandOfNow) {
+    auto keys = RedSecondHandKeys();
+    keys["FORM_LEFT"] = "300";
+    keys["FORM_TOP"] = "200";
+    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(keys));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    const std::optional<ScreenRect> at = x.Geometry(clock.Window());
+    ASSERT_TRUE(at);
+    // A few ticks, each sent by itself, after the first paint.
+    int redSeen = 0;
+    for (int tick = 0; tick < 3; ++tick) {
+        const ScreenPixels before = x.Grab(*at);
+        ASSERT_TRUE(WaitUntil([&] { return x.Grab(*at).rgb != before.rgb; }, 5s)) << "the clock does not tick";
+    }
+    // Larger than the clock: the window manager's frame may push it down a little.
+    constexpr int kMargin = 40;
+    const ScreenRect coverArea{at->x - kMargin, at->y - kMargin, at->width + 2 * kMargin, at->height + 2 * kMargin};
+    const xcb_window_t cover = x.CreateOrdinaryWindow(coverArea, 0x3C9A5B, "Velmorin test window");
+    ASSERT_TRUE(WaitUntil([&] { return x.IsViewable(cover) && x.Grab(*at).rgb == std::vector<std::uint32_t>(x.Grab(*at).rgb.size(), 0x3C9A5B); }, 10s))
+        << "the test window did not come over the clock; " << SaveScreenshot("covered");
+    x.DestroyWindow(cover);
+    ASSERT_TRUE(WaitUntil([&] { return x.Grab(*at).At(at->x + 5, at->y + 5) == kWhite; }, 10s))
+        << "the clock was not painted again once uncovered; " << SaveScreenshot("uncovered");
+    for (int grab = 0; grab < 3; ++grab) {
+        const std::optional<FacePoint> trail = RedAwayFromTheSecondHand(x, clock, redSeen);
+        ASSERT_FALSE(trail) << "a red pixel at " << ToString(*trail)
+                            << " away from the second hand: an older frame came back; " << SaveScreenshot("uncovered");
+        Settle(300ms);
+    }
     EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
 }
