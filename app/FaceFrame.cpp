@@ -82,7 +82,7 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout, view);
+    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_);
     pending_ |= handsArea_;
 }
 

@@ -56,6 +56,10 @@ public:
     // A dial with alpha in place of the DIB until ForgetPicture; Compose's
     // DIB is then null.
     void UseAlphaPicture(const AlphaPicture& picture, AlphaShow show);
+    // Whether the second hand is filled from the pixels it covered when it
+    // stood at the same angle before: a ticking one stands at sixty angles,
+    // a sweeping one seldom twice at the same.
+    void KeepSecondHandCoverage(bool keep) { coverSecondHand_ = keep; }
 
 private:
     QImage picture_;               // the DIB as an image, made once per picture
@@ -66,6 +70,8 @@ private:
     QImage ground_;
     FaceGroundKey groundKey_;
     QImage frame_;
+    HandCoverage coverage_;
+    bool coverSecondHand_ = true;
     QRegion handsArea_;  // where the last hands were drawn
     QRegion pending_;    // what may differ from the screen
     QImage shown_;       // what the screen shows; null when that is not known

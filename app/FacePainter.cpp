@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace {
 
 QRect Q(const FaceRect& r) { return QRect(r.left, r.top, r.width, r.height); }
@@ -32,19 +34,13 @@ constexpr QPointF kSmoothAlignment(0.5, 0.5);
 // Anti-aliasing may touch part of a device pixel beyond the pen's edge.
 constexpr int kSmoothReach = 1;
 
-// A painter on a face image, in the coordinates of the face's own pixels.
-class LogicalPainter : public QPainter {
+// How the face's own pixels map onto an image's device pixels.
+class FaceMapping {
 public:
-    LogicalPainter(QImage& image, const FaceView& view)
-        : QPainter(&image),
-          scale_(view.scalePercent == 100 ? image.devicePixelRatio()
+    FaceMapping(const QImage& image, const FaceView& view)
+        : scale_(view.scalePercent == 100 ? image.devicePixelRatio()
                                           : image.devicePixelRatio() * view.scalePercent / 100.0),
-          smooth_(view.smooth) {
-        setRenderHint(QPainter::Antialiasing, smooth_);
-        if (view.scalePercent != 100) scale(view.scalePercent / 100.0, view.scalePercent / 100.0);
-        if (smooth_) translate(kSmoothAlignment);
-        else if (scale_ != 1) translate(DeviceAlignment(scale_));
-    }
+          smooth_(view.smooth) {}
     // The device pixels of a logical box: LineReachOf and the disc's box
     // already leave room for the pen.
     QRect DeviceBox(const QRect& logical) const {
@@ -54,11 +50,110 @@ public:
         const QRect aligned = device.toAlignedRect();
         return smooth_ ? aligned.adjusted(-kSmoothReach, -kSmoothReach, kSmoothReach, kSmoothReach) : aligned;
     }
+    qreal Scale() const { return scale_; }
 
 private:
     qreal scale_;  // device pixels per pixel of the face
     bool smooth_;
 };
+
+// A painter on a face image, in the coordinates of the face's own pixels.
+class LogicalPainter : public QPainter, public FaceMapping {
+public:
+    LogicalPainter(QImage& image, const FaceView& view) : QPainter(&image), FaceMapping(image, view) {
+        setRenderHint(QPainter::Antialiasing, view.smooth);
+        if (view.scalePercent != 100) scale(view.scalePercent / 100.0, view.scalePercent / 100.0);
+        if (view.smooth) translate(kSmoothAlignment);
+        else if (Scale() != 1) translate(DeviceAlignment(Scale()));
+    }
+};
+
+enum ShapeKind { kLineShape, kDiscShape };
+
+// Fills a hand or the disc from its coverage, found first, when new, by
+// drawing it in white on black with the face's own mapping. That image lives
+// only while a new shape is drawn; the ground drawn anew, which the memory
+// budget allows for, is as large. A pen thinner than a device pixel is drawn
+// in part, blended: such a shape is always drawn by the painter.
+class CoveredPainter {
+public:
+    CoveredPainter(QImage& image, const FaceView& view, HandCoverage& coverage)
+        : image_(image), view_(view), mapping_(image, view), coverage_(coverage) {
+        coverage_.Use(image.size(), image.devicePixelRatio(), view.scalePercent);
+    }
+    QRect Line(FacePoint a, FacePoint b, std::uint32_t color, int width) {
+        const QRect box = mapping_.DeviceBox(LineBox(a, b, width));
+        Fill({kLineShape, a.x, a.y, b.x, b.y, width}, box, color, [&](QPainter& painter, std::uint32_t c) {
+            painter.setPen(SolidPen(c, width));
+            painter.drawLine(P(a), P(b));
+        });
+        return box;
+    }
+    QRect Disc(const QRect& disc, std::uint32_t color, int penWidth) {
+        const QRect box = mapping_.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
+        Fill({kDiscShape, disc.left(), disc.top(), disc.width(), disc.height(), penWidth}, box, color,
+             [&](QPainter& painter, std::uint32_t c) {
+                 painter.setPen(SolidPen(c, penWidth));
+                 painter.setBrush(ColorFromTable(c));
+                 painter.drawEllipse(disc);
+             });
+        return box;
+    }
+
+private:
+    static constexpr std::uint32_t kTraceColor = 0xFFFFFF;
+    static constexpr QRgb kUntouched = 0xFF000000, kTraced = 0xFFFFFFFF;
+
+    template <class Draw>
+    void Fill(const HandCoverage::Shape& shape, const QRect& box, std::uint32_t color, Draw draw) {
+        const HandCoverage::Pixels* pixels = coverage_.Find(shape);
+        if (!pixels) pixels = &coverage_.Keep(shape, Trace(box, draw));
+        if (!pixels->exact) {
+            LogicalPainter painter(image_, view_);
+            draw(painter, color);
+            return;
+        }
+        const QRgb pixel = ColorFromTable(color).rgb();  // opaque: the same in RGB32 and premultiplied ARGB32
+        uchar* bits = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (const HandCoverage::Run& run : pixels->runs) {
+            auto* row = reinterpret_cast<QRgb*>(bits + run.y * stride);
+            std::fill(row + run.left, row + run.right, pixel);
+        }
+    }
+    template <class Draw>
+    HandCoverage::Pixels Trace(const QRect& box, Draw draw) {
+        QImage blank(image_.size(), QImage::Format_RGB32);
+        blank.setDevicePixelRatio(image_.devicePixelRatio());
+        blank.fill(kUntouched);
+        {
+            LogicalPainter painter(blank, view_);
+            draw(painter, kTraceColor);
+        }
+        HandCoverage::Pixels pixels;
+        const QRect within = box & blank.rect();
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+            for (int x = within.left(); x <= within.right(); ++x) {
+                if (row[x] == kUntouched) continue;
+                const int left = x;
+                for (; x <= within.right() && row[x] != kUntouched; ++x)
+                    if (row[x] != kTraced) return {false, {}};
+                pixels.runs.push_back({y, left, x});
+            }
+        }
+        return pixels;
+    }
+
+    QImage& image_;
+    const FaceView& view_;
+    FaceMapping mapping_;
+    HandCoverage& coverage_;
+};
+
+// What the coverage may hold before it starts again: many times what a
+// minute of ticking on a large dial needs.
+constexpr std::size_t kCoverageBytes = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -92,7 +187,46 @@ QImage ComposeFaceGround(const FaceLayout& f, int width, int height, const QImag
     return image;
 }
 
-QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view) {
+void HandCoverage::Use(QSize deviceSize, qreal scale, int scalePercent) {
+    if (deviceSize == size_ && scale == scale_ && scalePercent == scalePercent_) return;
+    size_ = deviceSize;
+    scale_ = scale;
+    scalePercent_ = scalePercent;
+    shapes_.clear();
+    bytes_ = 0;
+}
+
+const HandCoverage::Pixels* HandCoverage::Find(const Shape& shape) const {
+    const auto found = shapes_.find(shape);
+    return found == shapes_.end() ? nullptr : &found->second;
+}
+
+const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels) {
+    const std::size_t bytes = pixels.runs.size() * sizeof(Run) + sizeof(Shape) + 64;
+    if (bytes_ + bytes > kCoverageBytes) {
+        shapes_.clear();
+        bytes_ = 0;
+    }
+    bytes_ += bytes;
+    return shapes_[shape] = std::move(pixels);
+}
+
+QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, HandCoverage* coverage,
+                      bool coverSecondHand) {
+    const bool covered = coverage && !view.smooth &&
+                         (image.format() == QImage::Format_RGB32 ||
+                          image.format() == QImage::Format_ARGB32_Premultiplied);
+    if (covered && (coverSecondHand || !f.drawSecondHand)) {
+        CoveredPainter painter(image, view, *coverage);
+        QRegion box;
+        box |= painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
+        box |= painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
+        if (f.drawSecondHand) {
+            box |= painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
+            box |= painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
+        }
+        return box & image.rect();
+    }
     LogicalPainter painter(image, view);
     QRegion box;
     painter.setPen(SolidPen(f.hourColor, kHourPenWidth));

@@ -9,6 +9,11 @@
 #include <QRegion>
 #include <QSize>
 
+#include <array>
+#include <cstddef>
+#include <map>
+#include <vector>
+
 QColor ColorFromTable(std::uint32_t bbggrr);
 
 // How the face is drawn beyond its layout. Zoomed, the face keeps the
@@ -45,11 +50,45 @@ QImage ComposeFaceImage(const FaceLayout& layout, int width, int height, const Q
 QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const QImage& devicePicture,
                          qreal scale, const FaceView& view = {}, bool translucent = false);
 
+// The device pixels aliased hands and the disc cover, kept by where they
+// stand: a hand drawn again where it has stood before is its runs of pixels
+// filled, without the painter's stroker, which costs most of a tick.
+// Coverage does not depend on the colour, and aliased drawing of an opaque
+// colour leaves every pixel either untouched or in that colour.
+class HandCoverage {
+public:
+    struct Run {
+        int y, left, right;  // right excluded
+    };
+    struct Pixels {
+        bool exact = true;  // false: drawn in part somewhere, so always painted
+        std::vector<Run> runs;
+    };
+    // kind, the two points (or the disc's box) and the pen's width
+    using Shape = std::array<int, 6>;
+
+    // Forgets what was found for another image size or mapping.
+    void Use(QSize deviceSize, qreal scale, int scalePercent);
+    const Pixels* Find(const Shape& shape) const;
+    const Pixels& Keep(const Shape& shape, Pixels pixels);
+
+private:
+    QSize size_;
+    qreal scale_ = 0;
+    int scalePercent_ = 0;
+    std::map<Shape, Pixels> shapes_;
+    std::size_t bytes_ = 0;
+};
+
 // Draws the hands and disc onto image, which holds the ground under them, and
 // returns boxes, in the image's pixels, that hold every pixel they may cover:
 // one box per hand and the disc's, far smaller together than their bounding
 // box. Anti-aliased, they take in the device pixels it touches in part.
-QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {});
+// With a coverage, aliased hands (and the second hand only when
+// `coverSecondHand`: a sweeping one seldom stands in the same place twice)
+// are filled from it, pixel for pixel as the painter would draw them.
+QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {},
+                      HandCoverage* coverage = nullptr, bool coverSecondHand = true);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {

@@ -392,6 +392,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::ComposeFace() {
     FaceTime now = clock_();
     if (!Sweeping()) now.millisecond = 0;
+    face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
     face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
                   BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
