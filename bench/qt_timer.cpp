@@ -49,6 +49,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the clock does: for a few pixels a plain request costs less than
+    // the shared-memory path's round trip.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     TickingWidget window(argc > 1 ? std::atoi(argv[1]) : 200);
     window.show();

@@ -7,8 +7,10 @@
 # ticks are the calls of a function that every tick reaches (the clock's
 # FaceFrame::Compose, the Qt timer program's paintEvent), so the window's
 # edges do not matter; a tick is everything the whole process did in the
-# window, every thread, divided by them.
-#   bash tools/count_tick_instructions.sh [--qt-timer] [--dpi N] [--seconds N]
+# window, every thread, divided by them. A tick's cost depends on where the
+# second hand stands, so the default minute, one whole turn, gives the same
+# figure run after run (within 0.1 %); 20 seconds vary by 7 %.
+#   bash tools/count_tick_instructions.sh [--qt-timer] [--dpi N] [--seconds N, default 60]
 #                                         [--max N] [--report] [build dir]
 #   --qt-timer  counts bench/velmorin-qt-timer (the floor of a Qt clock) instead
 #   --max N     fails when a tick takes more than N instructions
@@ -17,7 +19,7 @@
 # Exits 77 (skipped) when valgrind is not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=clock dpi=96 seconds=20 max="" report=no
+program=clock dpi=96 seconds=60 max="" report=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --qt-timer) program=qt-timer; shift ;;
@@ -49,7 +51,7 @@ pid=""
 finish() {
   if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   xsession_stop
-  [ -n "${KEEP_DUMP:-}" ] && cp "$work"/callgrind.out.1 "$KEEP_DUMP" 2>/dev/null; rm -rf "$work"
+  rm -rf "$work"
 }
 trap finish EXIT
 # The clock reads its settings beside its program: a copy keeps the build's clean.
@@ -92,7 +94,7 @@ ticks=$(awk -v want="$tick_function" '
     return s
   }
   /^c?fn=/ { f = name(substr($0, index($0, "=") + 1)); if (/^cfn=/) callee = f; next }
-  /^calls=/ { if (index(callee, want) == 1) { split(substr($0, 7), c, " "); n += c[1] } }
+  /^calls=/ { if (index(callee, want) > 0) { split(substr($0, 7), c, " "); n += c[1] } }
   END { print n + 0 }' "$dump")
 total=$(awk '/^totals:/ { t = $2 } /^summary:/ && t == "" { s = $2 } END { print (t != "" ? t : s) + 0 }' "$dump")
 [ "$ticks" -gt 0 ] || { echo "count_tick_instructions: no tick in $elapsed s ($tick_function never called)" >&2; exit 1; }

@@ -83,7 +83,7 @@ start() {
   local pid=$! i
   names+=("$name@$dpi") pids+=("$pid") xpids+=("$XSESSION_XVFB_PID") wms+=("$XSESSION_WM_PID")
   dirs+=("$XSESSION_DIR")
-  # Keep the session's folder for cleanup: xsession_stop would remove it now.
+  # The next session takes these over; cleanup stops each from the arrays.
   XSESSION_XVFB_PID="" XSESSION_WM_PID="" XSESSION_DIR=""
   for i in $(seq 1 600); do
     xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && return 0
