@@ -39,9 +39,31 @@ if ! command -v valgrind >/dev/null || ! command -v callgrind_control >/dev/null
   exit 77
 fi
 side=200  # DEFAULT.BMP
+# The stages of a tick: label|function as callgrind names it (the start of
+# the name); indented, within the stage above.
 case "$program" in
-  clock) binary="$build/bin/velmorin" tick_function='FaceFrame::Compose(' args=() ;;
-  qt-timer) binary="$build/bench/velmorin-qt-timer" tick_function='TickingWidget::paintEvent(' args=("$side") ;;
+  clock)
+    binary="$build/bin/velmorin" tick_function='FaceFrame::Compose(' args=()
+    stages="the timer's event, from the event loop|QTimerInfoList::activateTimers(
+  the clock's tick handler|TForm1::Timer1Timer(
+the clock's tick handler (off the event loop)|TForm1::Tick(
+    compose the frame|FaceFrame::Compose(
+      of which the hands|DrawFaceHands(
+      of which the frame copied from the ground|(anonymous namespace)::CopyPixels(
+    find the changed rectangle|FaceFrame::ChangedRect(
+    repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
+      of which the widget's paint|QWidgetPrivate::drawWidget(
+      of which the flush to the window|QBackingStore::flush(
+        of which the X request (xcb)|xcb_image_put" ;;
+  qt-timer)
+    binary="$build/bench/velmorin-qt-timer" tick_function='TickingWidget::paintEvent(' args=("$side")
+    stages="the timer's event, from the event loop|QTimerInfoList::activateTimers(
+  the tick: asks for a repaint|(anonymous namespace)::TickingWidget::Tick(
+posted events: the repaint|QCoreApplicationPrivate::sendPostedEvents(
+  repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
+    of which the widget's paint|QWidgetPrivate::drawWidget(
+    of which the flush to the window|QBackingStore::flush(
+      of which the X request (xcb)|xcb_image_put" ;;
 esac
 [ -x "$binary" ] || { echo "count_tick_instructions: $binary is missing; build first" >&2; exit 1; }
 
@@ -121,8 +143,7 @@ if [ "$report" = yes ]; then
       for (o in by) printf "%12d %5.1f%%  %s\n", by[o] / ticks, 100 * by[o] / total, o | "sort -rn"
     }' "$work/self"
   echo
-  echo "Stages (inclusive instructions per tick, where the function is reached in the window):"
-  # stage label | function as callgrind names it (start of the name)
+  echo "Stages (inclusive instructions per tick; a stage missing was not reached):"
   while IFS='|' read -r label fn; do
     awk -v label="$label" -v fn="$fn" -v ticks="$ticks" '
       /^ *[0-9][0-9,]* / {
@@ -130,22 +151,8 @@ if [ "$report" = yes ]; then
         line = $0; sub(/^ *[0-9,]+ *(\([^)]*\))? */, "", line); sub(/^[^:]*:/, "", line)
         if (index(line, fn) == 1 && ir + 0 > best) best = ir + 0
       }
-      END { if (best) printf "%12d  %-44s %s\n", best / ticks, label, fn }' "$work/inclusive"
-  done <<'EOF'
-the timer's event, from the event loop|QTimerInfoList::activateTimers(
-posted events (Qt timer program: the update)|QCoreApplicationPrivate::sendPostedEvents(
-the clock's tick handler|TForm1::Timer1Timer(
-the clock's tick handler (off the event loop)|TForm1::Tick(
-the Qt timer program's tick|(anonymous namespace)::TickingWidget::Tick(
-compose the frame|FaceFrame::Compose(
-  of which the hands|DrawFaceHands(
-  of which the changed rectangle|FaceFrame::ChangedRect(
-  of which the frame copied from the ground|(anonymous namespace)::CopyPixels(
-repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
-  of which the widget's paint|QWidgetPrivate::drawWidget(
-  of which the flush to the window|QBackingStore::flush(
-    of which the X request (xcb)|xcb_image_put
-EOF
+      END { if (best) printf "%12d  %-52s %s\n", best / ticks, label, fn }' "$work/inclusive"
+  done <<<"$stages"
   echo
   echo "Top functions, inclusive instructions per tick:"
   awk -v ticks="$ticks" '
