@@ -102,7 +102,13 @@ sleep "$seconds"
 callgrind_control --dump "$pid" >>"$work/control.log" 2>&1
 elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 dump="$work/callgrind.out.1"
-[ -s "$dump" ] || { echo "count_tick_instructions: callgrind wrote no dump" >&2; exit 1; }
+# The totals line ends a dump.
+for _ in $(seq 1 300); do
+  grep -q '^totals:' "$dump" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^totals:' "$dump" 2>/dev/null ||
+  { echo "count_tick_instructions: callgrind wrote no counts:" >&2; cat "$work/control.log" >&2; exit 1; }
 
 # Calls of the tick function: callgrind names a function once, as "(id) name",
 # and by its id alone after that.
@@ -118,7 +124,7 @@ ticks=$(awk -v want="$tick_function" '
   /^c?fn=/ { f = name(substr($0, index($0, "=") + 1)); if (/^cfn=/) callee = f; next }
   /^calls=/ { if (index(callee, want) > 0) { split(substr($0, 7), c, " "); n += c[1] } }
   END { print n + 0 }' "$dump")
-total=$(awk '/^totals:/ { t = $2 } /^summary:/ && t == "" { s = $2 } END { print (t != "" ? t : s) + 0 }' "$dump")
+total=$(awk '/^totals:/ { print $2 }' "$dump")
 [ "$ticks" -gt 0 ] || { echo "count_tick_instructions: no tick in $elapsed s ($tick_function never called)" >&2; exit 1; }
 per_tick=$((total / ticks))
 echo "instructions-per-tick $per_tick ticks $ticks seconds $elapsed ($program at $dpi dpi)"
