@@ -31,6 +31,8 @@ test_packages=(
   xfwm4 metacity dbus-daemon x11-apps
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
+  # instructions per tick, counted by callgrind (tools/count_tick_instructions.sh)
+  valgrind
   # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick
   weston xwayland qt6-wayland
   # the Debian package and its checks (tools/package_test.sh); the autostart
