@@ -5,34 +5,77 @@
 #include "dib_image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
 
 // Copies the pixels of a region from one image into another of the same size and format.
 void CopyPixels(QImage& to, const QImage& from, const QRegion& region) {
+    // Once, not per row: scanLine() checks for sharing every time.
+    uchar* toBits = to.bits();
+    const uchar* fromBits = from.constBits();
+    const qsizetype toStride = to.bytesPerLine(), fromStride = from.bytesPerLine();
     for (const QRect& r : region) {
         const QRect area = r & to.rect() & from.rect();
         if (area.isEmpty()) continue;
         const std::size_t bytes = static_cast<std::size_t>(area.width()) * 4;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4, bytes);
+            std::memcpy(toBits + y * toStride + area.left() * 4, fromBits + y * fromStride + area.left() * 4, bytes);
     }
 }
+
+void CopyRuns(QImage& to, const QImage& from, const std::vector<HandCoverage::Run>& runs) {
+    uchar* toBits = to.bits();
+    const uchar* fromBits = from.constBits();
+    const qsizetype toStride = to.bytesPerLine(), fromStride = from.bytesPerLine();
+    for (const HandCoverage::Run& run : runs)
+        std::memcpy(toBits + run.y * toStride + run.left * 4, fromBits + run.y * fromStride + run.left * 4,
+                    static_cast<std::size_t>(run.right - run.left) * 4);
+}
+
+// The bounding box of the pixels of these runs that differ between two frames of one size.
+QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::vector<HandCoverage::Run>& runs) {
+    const uchar* beforeBits = before.constBits();
+    const uchar* afterBits = after.constBits();
+    const qsizetype beforeStride = before.bytesPerLine(), afterStride = after.bytesPerLine();
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const HandCoverage::Run& run : runs) {
+        const auto* a = reinterpret_cast<const QRgb*>(beforeBits + run.y * beforeStride);
+        const auto* b = reinterpret_cast<const QRgb*>(afterBits + run.y * afterStride);
+        int x0 = run.left;
+        while (x0 < run.right && a[x0] == b[x0]) ++x0;
+        if (x0 == run.right) continue;
+        int x1 = run.right - 1;
+        while (a[x1] == b[x1]) --x1;
+        top = std::min(top, run.y);
+        bottom = std::max(bottom, run.y);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Beyond this, what differs is kept as the whole frame: a window that stays
+// unmapped for long must not grow the list tick by tick.
+constexpr std::size_t kMostPendingRuns = std::size_t{1} << 16;
 
 }  // namespace
 
 QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& within) {
     if (before.size() != after.size() || before.format() != after.format()) return after.rect();
     QRect changed;
+    const uchar* beforeBits = before.constBits();
+    const uchar* afterBits = after.constBits();
+    const qsizetype beforeStride = before.bytesPerLine(), afterStride = after.bytesPerLine();
     for (const QRect& r : within) {
         const QRect area = r & after.rect();
         if (area.isEmpty()) continue;
         const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
         int top = -1, bottom = -1, left = area.right() + 1, right = -1;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+            const auto* a = reinterpret_cast<const QRgb*>(beforeBits + y * beforeStride);
+            const auto* b = reinterpret_cast<const QRgb*>(afterBits + y * afterStride);
             if (std::memcmp(a + area.left(), b + area.left(), rowBytes) == 0) continue;
             int x0 = area.left();
             while (a[x0] == b[x0]) ++x0;
@@ -78,15 +121,28 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
     if (frame_.isNull()) {
         frame_ = ground_.copy();
         pending_ = QRegion(frame_.rect());
+        pendingRuns_.clear();
+    } else if (!handsRuns_.empty()) {
+        CopyRuns(frame_, ground_, handsRuns_);
+        pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin(), handsRuns_.end());
     } else {
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_);
+    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &handsRuns_);
     pending_ |= handsArea_;
+    pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin(), handsRuns_.end());
+    if (pendingRuns_.size() > kMostPendingRuns) {
+        pending_ = QRegion(frame_.rect());
+        pendingRuns_.clear();
+    }
 }
 
-QRect FaceFrame::ChangedRect() const { return ::ChangedRect(shown_, frame_, pending_); }
+QRect FaceFrame::ChangedRect() const {
+    const QRect changed = ::ChangedRect(shown_, frame_, pending_);
+    if (pendingRuns_.empty() || shown_.size() != frame_.size() || shown_.format() != frame_.format()) return changed;
+    return changed | ChangedRectInRuns(shown_, frame_, pendingRuns_);
+}
 
 void FaceFrame::Shown(const QRegion& region) {
     ++shownCount_;
@@ -98,12 +154,15 @@ void FaceFrame::Shown(const QRegion& region) {
 }
 
 void FaceFrame::Settled() {
-    if (shown_.size() == frame_.size()) pending_ = QRegion();
+    if (shown_.size() != frame_.size()) return;
+    pending_ = QRegion();
+    pendingRuns_.clear();
 }
 
 void FaceFrame::ScreenUnknown() {
     shown_ = QImage();
     pending_ = QRegion(frame_.rect());
+    pendingRuns_.clear();
 }
 
 void FaceFrame::UseAlphaPicture(const AlphaPicture& picture, AlphaShow show) {

@@ -73,7 +73,10 @@ private:
     HandCoverage coverage_;
     bool coverSecondHand_ = true;
     QRegion handsArea_;  // where the last hands were drawn
-    QRegion pending_;    // what may differ from the screen
+    // Or, when they were filled from the coverage, exactly their pixels.
+    std::vector<HandCoverage::Run> handsRuns_;
+    QRegion pending_;    // what may differ from the screen, with pendingRuns_
+    std::vector<HandCoverage::Run> pendingRuns_;
     QImage shown_;       // what the screen shows; null when that is not known
     long shownCount_ = 0;
 };

@@ -81,6 +81,10 @@ public:
         : image_(image), view_(view), mapping_(image, view), coverage_(coverage) {
         coverage_.Use(image.size(), image.devicePixelRatio(), view.scalePercent);
     }
+    // The runs filled so far, while every shape was filled from its coverage.
+    bool AllFilled() const { return allFilled_; }
+    const std::vector<HandCoverage::Run>& Filled() const { return filled_; }
+
     QRect Line(FacePoint a, FacePoint b, std::uint32_t color, int width) {
         const QRect box = mapping_.DeviceBox(LineBox(a, b, width));
         Fill({kLineShape, a.x, a.y, b.x, b.y, width}, box, color, [&](QPainter& painter, std::uint32_t c) {
@@ -111,8 +115,10 @@ private:
         if (!pixels->exact) {
             LogicalPainter painter(image_, view_);
             draw(painter, color);
+            allFilled_ = false;
             return;
         }
+        if (allFilled_) filled_.insert(filled_.end(), pixels->runs.begin(), pixels->runs.end());
         const QRgb pixel = ColorFromTable(color).rgb();  // opaque: the same in RGB32 and premultiplied ARGB32
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
@@ -149,6 +155,8 @@ private:
     const FaceView& view_;
     FaceMapping mapping_;
     HandCoverage& coverage_;
+    bool allFilled_ = true;
+    std::vector<HandCoverage::Run> filled_;
 };
 
 // What the coverage may hold before it starts again: many times what a
@@ -212,19 +220,27 @@ const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels
 }
 
 QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, HandCoverage* coverage,
-                      bool coverSecondHand) {
+                      bool coverSecondHand, std::vector<HandCoverage::Run>* filled) {
+    if (filled) filled->clear();
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
     if (covered && (coverSecondHand || !f.drawSecondHand)) {
         CoveredPainter painter(image, view, *coverage);
-        QRegion box;
-        box |= painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
-        box |= painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
+        std::array<QRect, 4> boxes;
+        boxes[0] = painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
+        boxes[1] = painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
         if (f.drawSecondHand) {
-            box |= painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
-            box |= painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
+            boxes[2] = painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
+            boxes[3] = painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
         }
+        // The exact pixels spare the caller the boxes' area and the regions' arithmetic.
+        if (filled && painter.AllFilled()) {
+            *filled = painter.Filled();
+            return {};
+        }
+        QRegion box;
+        for (const QRect& b : boxes) box |= b;
         return box & image.rect();
     }
     LogicalPainter painter(image, view);

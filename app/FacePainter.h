@@ -86,9 +86,12 @@ private:
 // box. Anti-aliased, they take in the device pixels it touches in part.
 // With a coverage, aliased hands (and the second hand only when
 // `coverSecondHand`: a sweeping one seldom stands in the same place twice)
-// are filled from it, pixel for pixel as the painter would draw them.
+// are filled from it, pixel for pixel as the painter would draw them. When
+// every shape was filled so, `filled` (if given) holds exactly their pixels
+// and no boxes are returned; otherwise it is empty.
 QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {},
-                      HandCoverage* coverage = nullptr, bool coverSecondHand = true);
+                      HandCoverage* coverage = nullptr, bool coverSecondHand = true,
+                      std::vector<HandCoverage::Run>* filled = nullptr);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {
