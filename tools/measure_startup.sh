@@ -28,8 +28,9 @@ probe="$build/bench/velmorin-startup-probe"
 for program in "$build/bin/velmorin" "$build/bench/velmorin-empty-widget" "$probe"; do
   [ -x "$program" ] || { echo "measure: $program is missing; build first" >&2; exit 1; }
 done
-probe="$PWD/$probe"
-empty="$PWD/$build/bench/velmorin-empty-widget"
+build=$(cd "$build" && pwd)  # the runs start in a folder of their own
+probe="$build/bench/velmorin-startup-probe"
+empty="$build/bench/velmorin-empty-widget"
 
 work=$(mktemp -d /tmp/velmorin-startup.XXXXXX)
 trap 'xsession_stop; rm -rf "$work"' EXIT
