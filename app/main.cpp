@@ -20,6 +20,10 @@
 
 namespace {
 
+// A window that is not exposed is never painted: what waits for the first
+// frame comes at the latest after this.
+constexpr int kFirstFrameWaitMs = 1000;
+
 // Runs `work` once the window's first frame has gone to the screen: what
 // the first frame does not need does not hold it back.
 void AfterFirstPaint(QWidget& window, std::function<void()> work) {
@@ -94,6 +98,7 @@ int main(int argc, char* argv[]) {
         };
         CloseOnTerminationSignals(*clock);
         AfterFirstPaint(*clock, finishStart);
+        QTimer::singleShot(kFirstFrameWaitMs, clock.get(), finishStart);
         clock->show();
         // A signal during the start-up question ends the program before its
         // loop: QApplication::quit() does nothing until exec() runs.
