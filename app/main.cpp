@@ -82,10 +82,10 @@ int main(int argc, char* argv[]) {
             }
             return *settings;
         });
-        // The icon's pictures and image plugins, and the answer to a later
-        // start (which waits in the socket's queue meanwhile), come after
-        // the face is on the screen, or before a start-up recovery's first
-        // box, which shows the icon.
+        // The icon's pictures, and the answer to a later start (which waits
+        // in the socket's queue meanwhile), come after the face is on the
+        // screen, or before a start-up recovery's first box, which shows the
+        // icon.
         bool finished = false;
         const auto finishStart = [&finished, &window = *clock, &claim] {
             if (std::exchange(finished, true)) return;
