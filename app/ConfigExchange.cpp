@@ -19,6 +19,7 @@ bool AskAbortAfterFailedLoad(QWidget* parent) {
 }
 
 int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
+    if (!settingsDialog_) settingsDialog_ = &buildSettingsDialog_();
     TForm2& dialog = *settingsDialog_;
     if (!takeOnly) {
         static_cast<ClockSettings&>(dialog) = *this;

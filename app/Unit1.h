@@ -47,8 +47,11 @@ public:
     explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
 
-    // The settings dialog that mnuConf opens (Form2), given once by its owner.
+    // The settings dialog that mnuConf opens (Form2), given once by its owner;
+    // or the way to build it the first time it is asked for, so that a clock
+    // that is never configured starts without it.
     void SetSettingsDialog(TForm2& dialog) { settingsDialog_ = &dialog; }
+    void SetSettingsDialog(std::function<TForm2&()> build) { buildSettingsDialog_ = std::move(build); }
 
     // Components of the layout.
     QTimer* Timer1 = nullptr;
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<AlphaPicture> alphaPicture_;
     DesktopPresence* presence_ = nullptr;
     TForm2* settingsDialog_ = nullptr;
+    std::function<TForm2&()> buildSettingsDialog_;  // while settingsDialog_ is null
     QActionGroup* placeGroup_ = nullptr;
     bool saveFailureReported_ = false;
     FaceFrame face_;

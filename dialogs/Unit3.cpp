@@ -5,6 +5,8 @@
 #include "Verinfo.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -31,7 +33,13 @@ static void LoadAboutResources() {
 QIcon ApplicationIcon() {
     LoadAboutResources();
     QIcon icon;
-    for (int size : kIconSizes) icon.addFile(QStringLiteral(":/velmorin/velmorin-%1.png").arg(size), QSize(size, size));
+    for (int size : kIconSizes) {
+        // Read as the PNG it is: guessing the format would load and ask
+        // every image plugin of the system first.
+        QImageReader reader(QStringLiteral(":/velmorin/velmorin-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 
