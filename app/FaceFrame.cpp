@@ -113,10 +113,14 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
             const QSize device = DeviceSize(ZoomedSize(picture_.size(), view.scalePercent), scale);
             if (devicePicture_.size() != device) devicePicture_ = ScaledToDevice(picture_, device);
         }
+        ground_ = QImage();  // before the new one: two grounds at once would raise the peak
+        frame_ = QImage();
         ground_ = ComposeFaceGround(layout, width, height, devicePicture_, scale, view,
                                     alpha_ && alphaShow_ == AlphaShow::Translucent);
         groundKey_ = key;
-        frame_ = QImage();
+        // Needed again only for another ground, which is rare; on a scaled
+        // screen it is as large as the frame.
+        devicePicture_ = QImage();
     }
     if (frame_.isNull()) {
         frame_ = ground_.copy();

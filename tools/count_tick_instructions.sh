@@ -44,13 +44,18 @@ side=200  # DEFAULT.BMP
 case "$program" in
   clock)
     binary="$build/bin/velmorin" tick_function='FaceFrame::Compose(' args=()
-    stages="the timer's event, from the event loop|QTimerInfoList::activateTimers(
-  the clock's tick handler|TForm1::Timer1Timer(
-the clock's tick handler (off the event loop)|TForm1::Tick(
+    # A whole turn first: the clock finds the pixels of a hand once for each
+    # place it stands, and what it does for good is what is counted.
+    settle_seconds=62
+    stages="the tick thread's wake, all of it|TickThread::Run(
+  the tick|TForm1::TickWhileTheLoopSleeps(
     compose the frame|FaceFrame::Compose(
       of which the hands|DrawFaceHands(
-      of which the frame copied from the ground|(anonymous namespace)::CopyPixels(
+      of which the last hands put back from the ground|(anonymous namespace)::CopyRuns(
     find the changed rectangle|FaceFrame::ChangedRect(
+    send it to the window (PutImage)|X11Presenter::Put(
+the timer's event, from the event loop (no X11 or GLib)|QTimerInfoList::activateTimers(
+  the clock's tick handler|TForm1::Timer1Timer(
     repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
       of which the widget's paint|QWidgetPrivate::drawWidget(
       of which the flush to the window|QBackingStore::flush(
