@@ -43,9 +43,11 @@ QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::ve
     for (const HandCoverage::Run& run : runs) {
         const auto* a = reinterpret_cast<const QRgb*>(beforeBits + run.y * beforeStride);
         const auto* b = reinterpret_cast<const QRgb*>(afterBits + run.y * afterStride);
+        // Most runs are of hands that stand where they stood.
+        if (std::memcmp(a + run.left, b + run.left, static_cast<std::size_t>(run.right - run.left) * 4) == 0)
+            continue;
         int x0 = run.left;
-        while (x0 < run.right && a[x0] == b[x0]) ++x0;
-        if (x0 == run.right) continue;
+        while (a[x0] == b[x0]) ++x0;
         int x1 = run.right - 1;
         while (a[x1] == b[x1]) --x1;
         top = std::min(top, run.y);

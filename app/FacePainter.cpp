@@ -111,8 +111,10 @@ private:
     template <class Draw>
     void Fill(const HandCoverage::Shape& shape, const QRect& box, std::uint32_t color, Draw draw) {
         const HandCoverage::Pixels* pixels = coverage_.Find(shape);
-        if (!pixels) pixels = &coverage_.Keep(shape, Trace(box, draw));
-        if (!pixels->exact) {
+        // A shape is traced the second time it is drawn: one drawn once
+        // (a first frame, a hand moved by a setting) costs no trace.
+        if (!pixels && coverage_.SeenBefore(shape)) pixels = &coverage_.Keep(shape, Trace(box, draw));
+        if (!pixels || !pixels->exact) {
             LogicalPainter painter(image_, view_);
             draw(painter, color);
             allFilled_ = false;
@@ -162,6 +164,7 @@ private:
 // What the coverage may hold before it starts again: many times what a
 // minute of ticking on a large dial needs.
 constexpr std::size_t kCoverageBytes = std::size_t{4} << 20;
+constexpr std::size_t kMostSeenShapes = 4096;
 
 }  // namespace
 
@@ -201,12 +204,18 @@ void HandCoverage::Use(QSize deviceSize, qreal scale, int scalePercent) {
     scale_ = scale;
     scalePercent_ = scalePercent;
     shapes_.clear();
+    seen_.clear();
     bytes_ = 0;
 }
 
 const HandCoverage::Pixels* HandCoverage::Find(const Shape& shape) const {
     const auto found = shapes_.find(shape);
     return found == shapes_.end() ? nullptr : &found->second;
+}
+
+bool HandCoverage::SeenBefore(const Shape& shape) {
+    if (seen_.size() >= kMostSeenShapes) seen_.clear();
+    return !seen_.insert(shape).second;
 }
 
 const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 QColor ColorFromTable(std::uint32_t bbggrr);
@@ -70,6 +71,8 @@ public:
     // Forgets what was found for another image size or mapping.
     void Use(QSize deviceSize, qreal scale, int scalePercent);
     const Pixels* Find(const Shape& shape) const;
+    // Whether the shape was asked about before; notes that it is now.
+    bool SeenBefore(const Shape& shape);
     const Pixels& Keep(const Shape& shape, Pixels pixels);
 
 private:
@@ -77,6 +80,7 @@ private:
     qreal scale_ = 0;
     int scalePercent_ = 0;
     std::map<Shape, Pixels> shapes_;
+    std::set<Shape> seen_;
     std::size_t bytes_ = 0;
 };
 

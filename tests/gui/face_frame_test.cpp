@@ -180,4 +180,51 @@ TEST(FaceFrame, ZoomDrawsAsTheScreensScaleDoes) {
               ComposeFaceImage(layout, kSide, kSide, picture));
 }
 
+struct CoverageCase {
+    const char* name;
+    qreal scale;
+    int zoom;
+    bool translucent;
+};
+
+class HandsFromCoverage : public testing::TestWithParam<CoverageCase> {};
+
+// Hands filled from the pixels they covered before must be the painter's
+// own, however often a hand comes back to a place, and the runs given back
+// must hold every pixel that changed (the next tick restores only those).
+TEST_P(HandsFromCoverage, EqualThePaintersHandsEveryTimeAHandComesBack) {
+    const CoverageCase c = GetParam();
+    const FaceView view{c.zoom, false};
+    const ClockSettings settings = ClockSettings::Defaults();
+    const QImage ground = ComposeFaceGround(LayoutAt(settings, 0, 0, 0), kSide, kSide, QImage(), c.scale, view,
+                                            c.translucent);
+    HandCoverage coverage;
+    for (int round = 0; round < 3; ++round)
+        for (int second = 0; second < 60; second += 7) {
+            const FaceLayout layout = LayoutAt(settings, 7, (second * 3) % 60, second);
+            QImage painted = ground.copy();
+            DrawFaceHands(painted, layout, view);
+            QImage filled = ground.copy();
+            std::vector<HandCoverage::Run> runs;
+            DrawFaceHands(filled, layout, view, &coverage, true, &runs);
+            SCOPED_TRACE("round " + std::to_string(round) + ", second " + std::to_string(second));
+            ASSERT_EQ(filled, painted) << "a hand from its coverage differs from the painter's";
+            if (runs.empty()) continue;  // painted, with boxes
+            QImage restored = filled.copy();
+            for (const HandCoverage::Run& run : runs)
+                for (int x = run.left; x < run.right; ++x) restored.setPixel(x, run.y, ground.pixel(x, run.y));
+            ASSERT_EQ(restored, ground) << "a pixel the hands drew is not in their runs";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mappings, HandsFromCoverage,
+                         testing::Values(CoverageCase{"Unscaled", 1, 100, false},
+                                         CoverageCase{"OneAndAHalf", 1.5, 100, false},
+                                         CoverageCase{"Double", 2, 100, false},
+                                         CoverageCase{"ZoomedToAQuarter", 1, 25, false},
+                                         CoverageCase{"ZoomedBy170AtOneAndAQuarter", 1.25, 170, false},
+                                         CoverageCase{"TranslucentGround", 1, 100, true},
+                                         CoverageCase{"TranslucentGroundAtDouble", 2, 100, true}),
+                         [](const testing::TestParamInfo<CoverageCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
