@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ranges>
 #include <cstring>
 
 namespace {
@@ -25,11 +26,12 @@ void CopyPixels(QImage& to, const QImage& from, const QRegion& region) {
     }
 }
 
-void CopyRuns(QImage& to, const QImage& from, const std::vector<HandCoverage::Run>& runs) {
+void CopyRuns(QImage& to, const QImage& from, std::vector<HandCoverage::Run>::const_iterator first,
+              std::vector<HandCoverage::Run>::const_iterator last) {
     uchar* toBits = to.bits();
     const uchar* fromBits = from.constBits();
     const qsizetype toStride = to.bytesPerLine(), fromStride = from.bytesPerLine();
-    for (const HandCoverage::Run& run : runs)
+    for (const HandCoverage::Run& run : std::ranges::subrange(first, last))
         std::memcpy(toBits + run.y * toStride + run.left * 4, fromBits + run.y * fromStride + run.left * 4,
                     static_cast<std::size_t>(run.right - run.left) * 4);
 }
@@ -124,20 +126,31 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         // screen it is as large as the frame.
         devicePicture_ = QImage();
     }
+    const std::array<int, 8> stillHands{layout.centre.x,   layout.centre.y,   layout.hourEnd.x,
+                                        layout.hourEnd.y,  layout.minuteEnd.x, layout.minuteEnd.y,
+                                        static_cast<int>(layout.hourColor), static_cast<int>(layout.minuteColor)};
+    const bool stillHandsUnmoved = stillHands == stillHands_;
     if (frame_.isNull()) {
         frame_ = ground_.copy();
         pending_ = QRegion(frame_.rect());
         pendingRuns_.clear();
     } else if (!handsRuns_.empty()) {
-        CopyRuns(frame_, ground_, handsRuns_);
-        pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin(), handsRuns_.end());
+        // Hour and minute hands that stand where they stood are filled again
+        // over what the second hand and disc leave; nothing else of them
+        // changes, so they are neither put back nor compared.
+        const auto from = handsRuns_.begin() + static_cast<std::ptrdiff_t>(stillHandsUnmoved ? stillRuns_ : 0);
+        CopyRuns(frame_, ground_, from, handsRuns_.end());
+        pendingRuns_.insert(pendingRuns_.end(), from, handsRuns_.end());
     } else {
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &handsRuns_);
+    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &handsRuns_, &stillRuns_);
+    stillHands_ = stillHands;
     pending_ |= handsArea_;
-    pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin(), handsRuns_.end());
+    const std::size_t compared = !handsRuns_.empty() && stillHandsUnmoved ? stillRuns_ : 0;
+    pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin() + static_cast<std::ptrdiff_t>(compared),
+                        handsRuns_.end());
     if (pendingRuns_.size() > kMostPendingRuns) {
         pending_ = QRegion(frame_.rect());
         pendingRuns_.clear();

@@ -229,8 +229,9 @@ const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels
 }
 
 QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, HandCoverage* coverage,
-                      bool coverSecondHand, std::vector<HandCoverage::Run>* filled) {
+                      bool coverSecondHand, std::vector<HandCoverage::Run>* filled, std::size_t* stillRuns) {
     if (filled) filled->clear();
+    if (stillRuns) *stillRuns = 0;
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
@@ -239,6 +240,7 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
         std::array<QRect, 4> boxes;
         boxes[0] = painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
         boxes[1] = painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
+        const std::size_t hourAndMinuteRuns = painter.Filled().size();
         if (f.drawSecondHand) {
             boxes[2] = painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
             boxes[3] = painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
@@ -246,6 +248,7 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
         // The exact pixels spare the caller the boxes' area and the regions' arithmetic.
         if (filled && painter.AllFilled()) {
             *filled = painter.Filled();
+            if (stillRuns) *stillRuns = hourAndMinuteRuns;
             return {};
         }
         QRegion box;

@@ -92,10 +92,11 @@ private:
 // `coverSecondHand`: a sweeping one seldom stands in the same place twice)
 // are filled from it, pixel for pixel as the painter would draw them. When
 // every shape was filled so, `filled` (if given) holds exactly their pixels
-// and no boxes are returned; otherwise it is empty.
+// and no boxes are returned; otherwise it is empty. The first `stillRuns`
+// of them are the hour and minute hands'.
 QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {},
                       HandCoverage* coverage = nullptr, bool coverSecondHand = true,
-                      std::vector<HandCoverage::Run>* filled = nullptr);
+                      std::vector<HandCoverage::Run>* filled = nullptr, std::size_t* stillRuns = nullptr);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {
