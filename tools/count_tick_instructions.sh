@@ -44,9 +44,10 @@ side=200  # DEFAULT.BMP
 case "$program" in
   clock)
     binary="$build/bin/velmorin" tick_function='FaceFrame::Compose(' args=()
-    # A whole turn first: the clock finds the pixels of a hand once for each
-    # place it stands, and what it does for good is what is counted.
-    settle_seconds=62
+    # Two whole turns first: a hand is painted the first time it stands
+    # somewhere and its pixels traced the second; what the clock does for
+    # good from the third is what is counted.
+    settle_seconds=122
     stages="the tick thread's wake, all of it|TickThread::Run(
   the tick|TForm1::TickWhileTheLoopSleeps(
     compose the frame|FaceFrame::Compose(
