@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -347,13 +348,9 @@ void TForm1::Timer1Timer() {
 void TForm1::TickWhileTheLoopSleeps() {
     try {
         ArmTimer();
-        ComposeFace();
-        const QRect changed = face_.ChangedRect();
-        lastPresented_ = changed;
-        if (!isVisible()) {
-            face_.ScreenUnknown();
-            return;
-        }
+        const std::optional<QRect> next = ComposeNextFrame();
+        if (!next) return;
+        const QRect changed = *next;
         if (changed.isEmpty()) {
             face_.Settled();
             return;
@@ -398,7 +395,7 @@ void TForm1::ComposeFace() {
                   BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
 }
 
-void TForm1::FormPaint() {
+std::optional<QRect> TForm1::ComposeNextFrame() {
     ComposeFace();
     // The face is composed whole; only what changed since the last frame is
     // sent to the screen.
@@ -406,8 +403,15 @@ void TForm1::FormPaint() {
     lastPresented_ = changed;
     if (!isVisible()) {
         face_.ScreenUnknown();
-        return;
+        return std::nullopt;
     }
+    return changed;
+}
+
+void TForm1::FormPaint() {
+    const std::optional<QRect> next = ComposeNextFrame();
+    if (!next) return;
+    const QRect changed = *next;
     const long shownBefore = face_.ShownCount();
     if (!changed.isEmpty()) {
         presenting_ = true;

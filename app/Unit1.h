@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,9 @@ protected:
 private:
     void BuildMenu();
     void ComposeFace();
+    // Composes the next frame and gives what changed on the screen; nothing
+    // when the window is hidden and the screen's copy is forgotten.
+    std::optional<QRect> ComposeNextFrame();
     void RepaintNow();
     void ArmTimer();
     // The tick on its own thread, while the main loop sleeps: the changed
