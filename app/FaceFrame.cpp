@@ -64,6 +64,13 @@ QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::ve
 // unmapped for long must not grow the list tick by tick.
 constexpr std::size_t kMostPendingRuns = std::size_t{1} << 16;
 
+// Pixels of ground a band may take in beside the runs: larger bands send more
+// of the ground beside a slanted hand, smaller ones more requests, each with
+// its own header and the server's work.
+// Measured on ticking hands, 128 sends about two thirds of the changed
+// rectangle in four to seven requests.
+constexpr long kBandWaste = 128;
+
 }  // namespace
 
 QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& within) {
@@ -157,15 +164,76 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
     }
 }
 
+bool FaceFrame::ScreenKnown() const {
+    if (!keepScreenCopy_) return screenKnown_;
+    return shown_.size() == frame_.size() && shown_.format() == frame_.format();
+}
+
+void FaceFrame::KeepScreenCopy(bool keep) {
+    if (keep == keepScreenCopy_) return;
+    keepScreenCopy_ = keep;
+    ScreenUnknown();
+}
+
 QRect FaceFrame::ChangedRect() const {
+    if (!keepScreenCopy_) {
+        if (!screenKnown_) return frame_.rect();
+        QRect changed = pending_.boundingRect();
+        for (const HandCoverage::Run& run : pendingRuns_) changed |= QRect(run.left, run.y, run.right - run.left, 1);
+        return changed & frame_.rect();
+    }
     const QRect changed = ::ChangedRect(shown_, frame_, pending_);
     if (pendingRuns_.empty() || shown_.size() != frame_.size() || shown_.format() != frame_.format()) return changed;
     return changed | ChangedRectInRuns(shown_, frame_, pendingRuns_);
 }
 
+const std::vector<QRect>& FaceFrame::PendingBands() {
+    bands_.clear();
+    if (!ScreenKnown()) {
+        bands_.push_back(frame_.rect());
+        return bands_;
+    }
+    for (const QRect& r : pending_) bands_.push_back(r & frame_.rect());
+    if (pendingRuns_.empty()) return bands_;
+    constexpr Span kNoSpan{INT_MAX, -1};
+    if (rowSpans_.size() != static_cast<std::size_t>(frame_.height())) rowSpans_.assign(frame_.height(), kNoSpan);
+    int top = INT_MAX, bottom = -1;
+    for (const HandCoverage::Run& run : pendingRuns_) {
+        if (run.y < 0 || run.y >= frame_.height()) continue;
+        Span& span = rowSpans_[run.y];
+        span.left = std::min(span.left, run.left);
+        span.right = std::max(span.right, run.right);
+        top = std::min(top, run.y);
+        bottom = std::max(bottom, run.y);
+    }
+    for (int y = top; y <= bottom;) {
+        if (rowSpans_[y].right < 0) {
+            ++y;
+            continue;
+        }
+        const int first = y;
+        int left = rowSpans_[y].left, right = rowSpans_[y].right;
+        long drawn = right - left;
+        rowSpans_[y++] = kNoSpan;
+        for (; y <= bottom && rowSpans_[y].right >= 0; ++y) {
+            const Span row = rowSpans_[y];
+            const int wider = std::max(right, row.right) - std::min(left, row.left);
+            if (static_cast<long>(wider) * (y + 1 - first) - (drawn + row.right - row.left) > kBandWaste) break;
+            left = std::min(left, row.left);
+            right = std::max(right, row.right);
+            drawn += row.right - row.left;
+            rowSpans_[y] = kNoSpan;
+        }
+        bands_.push_back(QRect(left, first, right - left, y - first) & frame_.rect());
+    }
+    return bands_;
+}
+
 void FaceFrame::Shown(const QRegion& region) {
     ++shownCount_;
-    if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
+    if (!keepScreenCopy_) {
+        if (region.contains(frame_.rect())) screenKnown_ = true;
+    } else if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
         CopyPixels(shown_, frame_, region);
     } else if (region.contains(frame_.rect())) {
         shown_ = frame_.copy();
@@ -173,13 +241,14 @@ void FaceFrame::Shown(const QRegion& region) {
 }
 
 void FaceFrame::Settled() {
-    if (shown_.size() != frame_.size()) return;
+    if (!ScreenKnown()) return;
     pending_ = QRegion();
     pendingRuns_.clear();
 }
 
 void FaceFrame::ScreenUnknown() {
     shown_ = QImage();
+    screenKnown_ = false;
     pending_ = QRegion(frame_.rect());
     pendingRuns_.clear();
 }

@@ -1,6 +1,7 @@
 // The clock face as the window presents it: composed off screen from a
 // layout and the picture, kept between ticks, and compared with what the
-// screen shows so that only the changed rectangle is sent.
+// screen shows so that only the changed rectangle is sent. Without a copy of
+// the screen, what was drawn since the last showing is sent instead.
 //
 // The partial redraw is right only while two rules hold:
 //   1. The boxes DrawFaceHands returns cover every pixel the hands and the
@@ -41,6 +42,14 @@ public:
     // The bounding box of what differs from the screen; the whole frame when
     // what the screen shows is not known.
     QRect ChangedRect() const;
+    // Rectangles that hold what may differ from the screen: the hands' runs
+    // gathered in bands of a few rows, far less than their bounding box.
+    const std::vector<QRect>& PendingBands();
+    // Whether the frame keeps a copy of the screen to compare with. Ticks
+    // sent straight to the window gain little from comparing (the pixels the
+    // hands left and took are nearly all that differ) and the copy is as
+    // large as the frame, so they do without it.
+    void KeepScreenCopy(bool keep);
 
     // A paint put this part of the frame on the screen.
     void Shown(const QRegion& region);
@@ -80,8 +89,16 @@ private:
     std::array<int, 8> stillHands_{};
     QRegion pending_;    // what may differ from the screen, with pendingRuns_
     std::vector<HandCoverage::Run> pendingRuns_;
+    bool keepScreenCopy_ = true;
     QImage shown_;       // what the screen shows; null when that is not known
+    bool screenKnown_ = false;  // without the copy: the screen showed the frame, but for what is pending
     long shownCount_ = 0;
+    std::vector<QRect> bands_;
+    struct Span {
+        int left, right;
+    };
+    std::vector<Span> rowSpans_;  // per row of the frame, while bands are gathered
+    bool ScreenKnown() const;
 };
 
 // The bounding box of the pixels that differ between two frames, looked for

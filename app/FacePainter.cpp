@@ -58,9 +58,13 @@ private:
 };
 
 // A painter on a face image, in the coordinates of the face's own pixels.
+// The image may be a piece of the face whose first pixel is the face's
+// device pixel `deviceOrigin`.
 class LogicalPainter : public QPainter, public FaceMapping {
 public:
-    LogicalPainter(QImage& image, const FaceView& view) : QPainter(&image), FaceMapping(image, view) {
+    LogicalPainter(QImage& image, const FaceView& view, QPoint deviceOrigin = {})
+        : QPainter(&image), FaceMapping(image, view) {
+        if (!deviceOrigin.isNull()) translate(-QPointF(deviceOrigin) / image.devicePixelRatio());
         setRenderHint(QPainter::Antialiasing, view.smooth);
         if (view.scalePercent != 100) scale(view.scalePercent / 100.0, view.scalePercent / 100.0);
         if (view.smooth) translate(kSmoothAlignment);
@@ -71,10 +75,9 @@ public:
 enum ShapeKind { kLineShape, kDiscShape };
 
 // Fills a hand or the disc from its coverage, found first, when new, by
-// drawing it in white on black with the face's own mapping. That image lives
-// only while a new shape is drawn; the ground drawn anew, which the memory
-// budget allows for, is as large. A pen thinner than a device pixel is drawn
-// in part, blended: such a shape is always drawn by the painter.
+// drawing it in white on black with the face's own mapping, on an image of
+// its box only. A pen thinner than a device pixel is drawn in part, blended:
+// such a shape is always drawn by the painter.
 class CoveredPainter {
 public:
     CoveredPainter(QImage& image, const FaceView& view, HandCoverage& coverage)
@@ -107,6 +110,7 @@ public:
 private:
     static constexpr std::uint32_t kTraceColor = 0xFFFFFF;
     static constexpr QRgb kUntouched = 0xFF000000, kTraced = 0xFFFFFFFF;
+    static constexpr int kTraceMargin = 2;
 
     template <class Draw>
     void Fill(const HandCoverage::Shape& shape, const QRect& box, std::uint32_t color, Draw draw) {
@@ -131,22 +135,25 @@ private:
     }
     template <class Draw>
     HandCoverage::Pixels Trace(const QRect& box, Draw draw) {
-        QImage blank(image_.size(), QImage::Format_RGB32);
+        // A margin keeps the image's edge, where the painter clips, off the shape.
+        const QRect within = box & image_.rect();
+        const QRect canvas = within.adjusted(-kTraceMargin, -kTraceMargin, kTraceMargin, kTraceMargin);
+        QImage blank(canvas.size(), QImage::Format_RGB32);
         blank.setDevicePixelRatio(image_.devicePixelRatio());
         blank.fill(kUntouched);
         {
-            LogicalPainter painter(blank, view_);
+            LogicalPainter painter(blank, view_, canvas.topLeft());
             draw(painter, kTraceColor);
         }
         HandCoverage::Pixels pixels;
-        const QRect within = box & blank.rect();
         for (int y = within.top(); y <= within.bottom(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+            const auto* row = reinterpret_cast<const QRgb*>(blank.constScanLine(y - canvas.top()));
+            const auto at = [&](int x) { return row[x - canvas.left()]; };
             for (int x = within.left(); x <= within.right(); ++x) {
-                if (row[x] == kUntouched) continue;
+                if (at(x) == kUntouched) continue;
                 const int left = x;
-                for (; x <= within.right() && row[x] != kUntouched; ++x)
-                    if (row[x] != kTraced) return {false, {}};
+                for (; x <= within.right() && at(x) != kUntouched; ++x)
+                    if (at(x) != kTraced) return {false, {}};
                 pixels.runs.push_back({y, left, x});
             }
         }

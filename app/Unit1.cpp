@@ -76,6 +76,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     if (xcb_connection_t* x11 = X11Connection()) {
         presenter_ = std::make_unique<X11Presenter>(x11);
         tickThread_ = TickThread::Start([this] { TickWhileTheLoopSleeps(); });
+        if (tickThread_) face_.KeepScreenCopy(false);
     }
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
@@ -358,7 +359,7 @@ void TForm1::TickWhileTheLoopSleeps() {
         // Nothing reaches an unmapped window; the expose that maps it paints.
         const QWindow* window = windowHandle();
         if (!window || !window->isExposed()) return;
-        if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), changed)) {
+        if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), face_.PendingBands())) {
             QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FormPaint(); }); }, Qt::QueuedConnection);
             return;
         }

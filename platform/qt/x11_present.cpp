@@ -50,11 +50,18 @@ bool X11Presenter::Prepare(xcb_window_t window) {
     return true;
 }
 
-bool X11Presenter::Put(xcb_window_t window, const QImage& image, const QRect& area) {
+bool X11Presenter::Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas) {
     if (!connection_ || window == XCB_WINDOW_NONE) return false;
     const QImage::Format format = image.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
     if (!Prepare(window)) return false;
+    for (const QRect& area : areas)
+        if (!Send(image, area)) return false;
+    xcb_flush(connection_);
+    return true;
+}
+
+bool X11Presenter::Send(const QImage& image, const QRect& area) {
     const QRect sent = area & image.rect();
     if (sent.isEmpty()) return true;
     const std::size_t rowBytes = static_cast<std::size_t>(sent.width()) * 4;
@@ -64,15 +71,16 @@ bool X11Presenter::Put(xcb_window_t window, const QImage& image, const QRect& ar
         static_cast<int>(std::min<std::size_t>((requestBytes - kPutImageHeaderBytes) / rowBytes, sent.height()));
     const std::size_t bufferBytes = rowBytes * rowsPerRequest;
     if (rows_.size() < bufferBytes) rows_.resize(bufferBytes);
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
     for (int top = sent.top(); top <= sent.bottom(); top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, sent.bottom() + 1 - top);
         for (int r = 0; r < rows; ++r)
-            std::memcpy(rows_.data() + r * rowBytes, image.constScanLine(top + r) + sent.left() * 4, rowBytes);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, static_cast<std::uint16_t>(sent.width()),
+            std::memcpy(rows_.data() + r * rowBytes, bits + (top + r) * stride + sent.left() * 4, rowBytes);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(sent.width()),
                       static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(sent.left()),
                       static_cast<std::int16_t>(top), 0, depth_, static_cast<std::uint32_t>(rows * rowBytes),
                       rows_.data());
     }
-    xcb_flush(connection_);
     return true;
 }

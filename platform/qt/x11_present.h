@@ -18,13 +18,14 @@ public:
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    // Puts `area` of a 32-bit image at the same place in `window`, whose
-    // device pixels the image has. False when this window or image cannot be
-    // sent this way (another depth, a server of the other byte order): the
-    // caller then paints through Qt.
-    bool Put(xcb_window_t window, const QImage& image, const QRect& area);
+    // Puts these areas of a 32-bit image at the same place in `window`,
+    // whose device pixels the image has. False when this window or image
+    // cannot be sent this way (another depth, a server of the other byte
+    // order): the caller then paints through Qt.
+    bool Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas);
 
 private:
+    bool Send(const QImage& image, const QRect& area);
     bool Prepare(xcb_window_t window);
     void Release();
 

@@ -18,30 +18,46 @@ namespace {
 
 constexpr int kSide = 120;
 
+// How a screen receives the frame: the changed rectangle, compared with a
+// copy of the screen, or, as the ticks sent straight to the window do, the
+// pending bands without a copy.
+enum class Sending { ChangedRect, Bands };
+
 // A screen that receives only what the frame says changed, in the device
 // pixels of a screen scaled by `scale`, the face drawn as `view` says.
 class Screen {
 public:
-    explicit Screen(FaceFrame& frame, qreal scale = 1, FaceView view = {})
-        : frame_(frame), scale_(scale), view_(view) {}
+    explicit Screen(FaceFrame& frame, qreal scale = 1, FaceView view = {}, Sending sending = Sending::ChangedRect)
+        : frame_(frame), scale_(scale), view_(view), sending_(sending) {
+        frame_.KeepScreenCopy(sending == Sending::ChangedRect);
+    }
 
-    // One tick: compose, send the changed rectangle, tell the frame.
+    // One tick: compose, send the changed rectangle (or the bands), tell the
+    // frame. Gives the bounding box of what was sent.
     QRect Tick(const FaceLayout& layout) {
         frame_.Compose(layout, kSide, kSide, nullptr, scale_, view_);
         const QRect changed = frame_.ChangedRect();
         if (image_.isNull())
             image_ = QImage(DeviceSize(ZoomedSize(QSize(kSide, kSide), view_.scalePercent), scale_),
                             QImage::Format_RGB32);
+        sentPixels_ = 0;
         if (!changed.isEmpty()) {
             QImage devicePixels = frame_.Image();
             devicePixels.setDevicePixelRatio(1);  // copied as they are, not scaled back
             QPainter painter(&image_);
-            painter.drawImage(changed.topLeft(), devicePixels, changed);
+            const std::vector<QRect> sent =
+                sending_ == Sending::Bands ? frame_.PendingBands() : std::vector<QRect>{changed};
+            for (const QRect& area : sent) {
+                EXPECT_TRUE(changed.contains(area)) << "a band outside the changed rectangle";
+                painter.drawImage(area.topLeft(), devicePixels, area);
+                sentPixels_ += static_cast<long>(area.width()) * area.height();
+            }
             frame_.Shown(QRegion(changed));
         }
         frame_.Settled();
         return changed;
     }
+    long SentPixels() const { return sentPixels_; }
     // What the screen shows, with the frame's pixel ratio for comparing.
     QImage Image() const {
         QImage shown = image_;
@@ -53,7 +69,9 @@ private:
     FaceFrame& frame_;
     qreal scale_;
     FaceView view_;
+    Sending sending_;
     QImage image_;
+    long sentPixels_ = 0;
 };
 
 FaceLayout LayoutAt(const ClockSettings& settings, int hour, int minute, int second) {
@@ -66,28 +84,44 @@ struct ScaleCase {
     FaceView view{};
 };
 
-class ScaledFaceFrame : public testing::TestWithParam<ScaleCase> {};
+class ScaledFaceFrame : public testing::TestWithParam<ScaleCase> {
+protected:
+    void TickThroughManyHandPositions(Sending sending) {
+        const qreal scale = GetParam().scale;
+        const FaceView view = GetParam().view;
+        const ClockSettings settings = ClockSettings::Defaults();
+        FaceFrame frame;
+        Screen screen(frame, scale, view, sending);
+        const QSize device = DeviceSize(ZoomedSize(QSize(kSide, kSide), view.scalePercent), scale);
+        EXPECT_EQ(screen.Tick(LayoutAt(settings, 10, 8, 0)), QRect(QPoint(0, 0), device)) << "nothing shown yet";
+        // Every hand in many positions, and each second hand's position again
+        // (the second time a hand stands somewhere it is traced, then filled).
+        for (int t = 1; t <= 3 * 3600; t += 37) {
+            const FaceLayout layout = LayoutAt(settings, (10 + t / 3600) % 24, (8 + t / 60) % 60, t % 60);
+            const QRect changed = screen.Tick(layout);
+            SCOPED_TRACE(t);
+            ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale, view))
+                << "a pixel drawn outside what was sent stayed on the screen";
+            // Without comparing, the boxes of hands that moved are sent whole.
+            if (sending == Sending::ChangedRect) {
+                EXPECT_LT(changed.width() * changed.height(), device.width() * device.height() / 2)
+                    << "a tick sent the whole face";
+            }
+        }
+    }
+};
 
 // The boxes of the hands must hold every pixel they draw, also when they are
 // drawn at a screen's own resolution, zoomed or anti-aliased: a pixel
 // outside would stay as a trail.
 TEST_P(ScaledFaceFrame, EveryTickLeavesTheScreenEqualToAFreshFaceWhileSendingOnlyTheHands) {
-    const qreal scale = GetParam().scale;
-    const FaceView view = GetParam().view;
-    const ClockSettings settings = ClockSettings::Defaults();
-    FaceFrame frame;
-    Screen screen(frame, scale, view);
-    const QSize device = DeviceSize(ZoomedSize(QSize(kSide, kSide), view.scalePercent), scale);
-    EXPECT_EQ(screen.Tick(LayoutAt(settings, 10, 8, 0)), QRect(QPoint(0, 0), device)) << "nothing shown yet";
-    for (int t = 1; t <= 3 * 3600; t += 37) {  // every hand in many positions
-        const FaceLayout layout = LayoutAt(settings, (10 + t / 3600) % 24, (8 + t / 60) % 60, t % 60);
-        const QRect changed = screen.Tick(layout);
-        SCOPED_TRACE(t);
-        ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale, view))
-            << "a pixel drawn outside the hands' boxes stayed on the screen";
-        EXPECT_LT(changed.width() * changed.height(), device.width() * device.height() / 2)
-            << "a tick sent the whole face";
-    }
+    TickThroughManyHandPositions(Sending::ChangedRect);
+}
+
+// Without a copy of the screen nothing is compared: the bands must hold
+// every pixel drawn and put back since the last showing.
+TEST_P(ScaledFaceFrame, BandsWithoutAScreenCopyLeaveTheScreenEqualToAFreshFace) {
+    TickThroughManyHandPositions(Sending::Bands);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledFaceFrame,
@@ -107,6 +141,24 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledFaceFrame,
                                          ScaleCase{"SmoothZoomedBy170", 1, {170, true}},
                                          ScaleCase{"SmoothZoomedBy90AtOneAndAQuarter", 1.25, {90, true}}),
                          [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// Once the second hand's places are known, a tick sends its old and new
+// pixels in bands, not the box around both: the gain is in slanted hands.
+TEST(FaceFrame, TickingSecondBySecondSendsBandsSmallerThanTheChangedRectangle) {
+    const ClockSettings settings = ClockSettings::Defaults();
+    for (const qreal scale : {1.0, 2.0}) {
+        FaceFrame frame;
+        Screen screen(frame, scale, {}, Sending::Bands);
+        long inBands = 0, inRectangles = 0;
+        for (int second = 0; second < 3 * 60; ++second) {
+            const QRect changed = screen.Tick(LayoutAt(settings, 10, 8 + second / 60, second % 60));
+            if (second < 2 * 60) continue;  // painted, then traced
+            inBands += screen.SentPixels();
+            inRectangles += static_cast<long>(changed.width()) * changed.height();
+        }
+        EXPECT_LT(inBands, inRectangles * 4 / 5) << "at scale " << scale;
+    }
+}
 
 TEST(FaceFrame, SameSecondAgainSendsNothing) {
     const ClockSettings settings = ClockSettings::Defaults();
