@@ -141,23 +141,25 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
         frame_ = ground_.copy();
         pending_ = QRegion(frame_.rect());
         pendingRuns_.clear();
-    } else if (!handsRuns_.empty()) {
+    } else if (!drawn_.runs.empty()) {
         // Hour and minute hands that stand where they stood are filled again
         // over what the second hand and disc leave; nothing else of them
         // changes, so they are neither put back nor compared.
-        const auto from = handsRuns_.begin() + static_cast<std::ptrdiff_t>(stillHandsUnmoved ? stillRuns_ : 0);
-        CopyRuns(frame_, ground_, from, handsRuns_.end());
-        pendingRuns_.insert(pendingRuns_.end(), from, handsRuns_.end());
+        const auto from = drawn_.runs.begin() + static_cast<std::ptrdiff_t>(stillHandsUnmoved ? drawn_.stillRuns : 0);
+        CopyRuns(frame_, ground_, from, drawn_.runs.end());
+        pendingRuns_.insert(pendingRuns_.end(), from, drawn_.runs.end());
     } else {
+        // The same holds for painted hands: in their boxes away from the
+        // second hand's, the ground and the hands come back as they were.
         CopyPixels(frame_, ground_, handsArea_);
-        pending_ |= handsArea_;
+        pending_ |= stillHandsUnmoved ? drawn_.secondHandBoxes : handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &handsRuns_, &stillRuns_);
+    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &drawn_);
     stillHands_ = stillHands;
-    pending_ |= handsArea_;
-    const std::size_t compared = !handsRuns_.empty() && stillHandsUnmoved ? stillRuns_ : 0;
-    pendingRuns_.insert(pendingRuns_.end(), handsRuns_.begin() + static_cast<std::ptrdiff_t>(compared),
-                        handsRuns_.end());
+    pending_ |= stillHandsUnmoved ? drawn_.secondHandBoxes : handsArea_;
+    const std::size_t compared = !drawn_.runs.empty() && stillHandsUnmoved ? drawn_.stillRuns : 0;
+    pendingRuns_.insert(pendingRuns_.end(), drawn_.runs.begin() + static_cast<std::ptrdiff_t>(compared),
+                        drawn_.runs.end());
     if (pendingRuns_.size() > kMostPendingRuns) {
         pending_ = QRegion(frame_.rect());
         pendingRuns_.clear();

@@ -83,9 +83,7 @@ private:
     bool coverSecondHand_ = true;
     QRegion handsArea_;  // where the last hands were drawn
     // Or, when they were filled from the coverage, exactly their pixels.
-    std::vector<HandCoverage::Run> handsRuns_;
-    // The first of handsRuns_ are the hour and minute hands', drawn as this says.
-    std::size_t stillRuns_ = 0;
+    DrawnHands drawn_;
     std::array<int, 8> stillHands_{};
     QRegion pending_;    // what may differ from the screen, with pendingRuns_
     std::vector<HandCoverage::Run> pendingRuns_;

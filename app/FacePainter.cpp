@@ -236,15 +236,18 @@ const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels
 }
 
 QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, HandCoverage* coverage,
-                      bool coverSecondHand, std::vector<HandCoverage::Run>* filled, std::size_t* stillRuns) {
-    if (filled) filled->clear();
-    if (stillRuns) *stillRuns = 0;
+                      bool coverSecondHand, DrawnHands* drawn) {
+    if (drawn) {
+        drawn->runs.clear();
+        drawn->stillRuns = 0;
+        drawn->secondHandBoxes = QRegion();
+    }
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
+    std::array<QRect, 4> boxes;
     if (covered && (coverSecondHand || !f.drawSecondHand)) {
         CoveredPainter painter(image, view, *coverage);
-        std::array<QRect, 4> boxes;
         boxes[0] = painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
         boxes[1] = painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
         const std::size_t hourAndMinuteRuns = painter.Filled().size();
@@ -253,33 +256,33 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
             boxes[3] = painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
         }
         // The exact pixels spare the caller the boxes' area and the regions' arithmetic.
-        if (filled && painter.AllFilled()) {
-            *filled = painter.Filled();
-            if (stillRuns) *stillRuns = hourAndMinuteRuns;
+        if (drawn && painter.AllFilled()) {
+            drawn->runs = painter.Filled();
+            drawn->stillRuns = hourAndMinuteRuns;
             return {};
         }
-        QRegion box;
-        for (const QRect& b : boxes) box |= b;
-        return box & image.rect();
+    } else {
+        LogicalPainter painter(image, view);
+        painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
+        painter.drawLine(P(f.centre), P(f.hourEnd));
+        boxes[0] = painter.DeviceBox(LineBox(f.centre, f.hourEnd, kHourPenWidth));
+        painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
+        painter.drawLine(P(f.centre), P(f.minuteEnd));
+        boxes[1] = painter.DeviceBox(LineBox(f.centre, f.minuteEnd, kMinutePenWidth));
+        if (f.drawSecondHand) {
+            painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
+            painter.drawLine(P(f.centre), P(f.secondEnd));
+            boxes[2] = painter.DeviceBox(LineBox(f.centre, f.secondEnd, kSecondPenWidth));
+            painter.setBrush(ColorFromTable(f.secondColor));
+            const QRect disc = EllipseRect(f.centreDisc);
+            painter.drawEllipse(disc);
+            boxes[3] = painter.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
+        }
     }
-    LogicalPainter painter(image, view);
     QRegion box;
-    painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
-    painter.drawLine(P(f.centre), P(f.hourEnd));
-    box |= painter.DeviceBox(LineBox(f.centre, f.hourEnd, kHourPenWidth));
-    painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
-    painter.drawLine(P(f.centre), P(f.minuteEnd));
-    box |= painter.DeviceBox(LineBox(f.centre, f.minuteEnd, kMinutePenWidth));
-    if (f.drawSecondHand) {
-        painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
-        painter.drawLine(P(f.centre), P(f.secondEnd));
-        box |= painter.DeviceBox(LineBox(f.centre, f.secondEnd, kSecondPenWidth));
-        painter.setBrush(ColorFromTable(f.secondColor));
-        const QRect disc = EllipseRect(f.centreDisc);
-        painter.drawEllipse(disc);
-        box |= painter.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
-    }
-    return box & image.rect();
+    for (const QRect& b : boxes) box |= b & image.rect();
+    if (drawn) drawn->secondHandBoxes = (QRegion(boxes[2]) | boxes[3]) & image.rect();
+    return box;
 }
 
 QImage ComposeFaceImage(const FaceLayout& f, int width, int height, const QImage& picture, qreal scale,

@@ -84,19 +84,28 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// Where DrawFaceHands drew, beyond the boxes it returns.
+struct DrawnHands {
+    // When every shape was filled from its coverage, exactly their pixels
+    // (and no boxes are returned); otherwise empty. The first `stillRuns` of
+    // them are the hour and minute hands'.
+    std::vector<HandCoverage::Run> runs;
+    std::size_t stillRuns = 0;
+    // Of the boxes returned, the second hand's and the disc's: where the hour
+    // and minute hands stand still, all that a tick changes.
+    QRegion secondHandBoxes;
+};
+
 // Draws the hands and disc onto image, which holds the ground under them, and
 // returns boxes, in the image's pixels, that hold every pixel they may cover:
 // one box per hand and the disc's, far smaller together than their bounding
 // box. Anti-aliased, they take in the device pixels it touches in part.
 // With a coverage, aliased hands (and the second hand only when
 // `coverSecondHand`: a sweeping one seldom stands in the same place twice)
-// are filled from it, pixel for pixel as the painter would draw them. When
-// every shape was filled so, `filled` (if given) holds exactly their pixels
-// and no boxes are returned; otherwise it is empty. The first `stillRuns`
-// of them are the hour and minute hands'.
+// are filled from it, pixel for pixel as the painter would draw them; see
+// DrawnHands for what `drawn` is given.
 QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {},
-                      HandCoverage* coverage = nullptr, bool coverSecondHand = true,
-                      std::vector<HandCoverage::Run>* filled = nullptr, std::size_t* stillRuns = nullptr);
+                      HandCoverage* coverage = nullptr, bool coverSecondHand = true, DrawnHands* drawn = nullptr);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {

@@ -257,8 +257,9 @@ TEST_P(HandsFromCoverage, EqualThePaintersHandsEveryTimeAHandComesBack) {
             QImage painted = ground.copy();
             DrawFaceHands(painted, layout, view);
             QImage filled = ground.copy();
-            std::vector<HandCoverage::Run> runs;
-            DrawFaceHands(filled, layout, view, &coverage, true, &runs);
+            DrawnHands drawn;
+            DrawFaceHands(filled, layout, view, &coverage, true, &drawn);
+            const std::vector<HandCoverage::Run>& runs = drawn.runs;
             SCOPED_TRACE("round " + std::to_string(round) + ", second " + std::to_string(second));
             ASSERT_EQ(filled, painted) << "a hand from its coverage differs from the painter's";
             if (runs.empty()) continue;  // painted, with boxes
