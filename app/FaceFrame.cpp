@@ -234,10 +234,10 @@ const std::vector<QRect>& FaceFrame::PendingBands() {
 void FaceFrame::Shown(const QRegion& region) {
     ++shownCount_;
     if (!keepScreenCopy_) {
-        if (region.contains(frame_.rect())) screenKnown_ = true;
+        if ((QRegion(frame_.rect()) - region).isEmpty()) screenKnown_ = true;
     } else if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
         CopyPixels(shown_, frame_, region);
-    } else if (region.contains(frame_.rect())) {
+    } else if ((QRegion(frame_.rect()) - region).isEmpty()) {
         shown_ = frame_.copy();
     }
 }

@@ -42,6 +42,8 @@ namespace {
 
 // How late the monotonic tick may be before the realtime alarm takes over.
 constexpr std::chrono::milliseconds kWakeGrace{1000};
+// How far ahead the realtime alarm is armed when the tick thread wakes the clock.
+constexpr std::chrono::minutes kAlarmSpan{1};
 // Without a second hand the clock sleeps at most this long between checks.
 constexpr int kLongestSleepSeconds = 3600;
 
@@ -275,9 +277,20 @@ int TForm1::MsecToNextWake() try {
 
 void TForm1::ArmTimer() {
     const int wait = MsecToNextWake();
-    if (tickThread_) tickThread_->Arm(wait);
-    else Timer1->start(wait);
-    jumps_->ExpectWakeBy(std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace);
+    const auto wakeBy = std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace;
+    if (!tickThread_) {
+        Timer1->start(wait);
+        jumps_->ExpectWakeBy(wakeBy);
+        return;
+    }
+    tickThread_->Arm(wait);
+    // The thread's timer wakes on resume by itself; the realtime alarm is
+    // left only the clock being set, which cancels it however far ahead it
+    // is, so it is armed for long spans rather than at every tick.
+    if (wakeBy > alarmArmedUntil_) {
+        alarmArmedUntil_ = wakeBy + kAlarmSpan;
+        jumps_->ExpectWakeBy(alarmArmedUntil_);
+    }
 }
 
 void TForm1::TimeJumped(bool zoneFilesChanged) {
@@ -365,7 +378,7 @@ void TForm1::TickWhileTheLoopSleeps() {
         }
         face_.Shown(QRegion(changed));
         face_.Settled();
-        staleInBackingStore_ |= changed;
+        staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
     } catch (...) {
         // The main loop's tick reports it as any handler's failure would.
         QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
@@ -380,9 +393,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // Qt answers an expose from its backing store without painting: what the
     // ticks sent since must be painted into it first.
     if (event->type() == QEvent::Expose && watched == windowHandle() && !staleInBackingStore_.isEmpty()) {
-        for (const QRect& stale : staleInBackingStore_)
-            update(LogicalCover(stale, face_.Image().devicePixelRatio(), rect()));
-        staleInBackingStore_ = QRegion();
+        update(LogicalCover(staleInBackingStore_, face_.Image().devicePixelRatio(), rect()));
+        staleInBackingStore_ = QRect();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -437,7 +449,8 @@ void TForm1::paintEvent(QPaintEvent*) {
     const QRegion clip = painter.paintEngine()->systemClip();
     const QRegion painted = clip.isEmpty() ? QRegion(face_.Image().rect()) : clip;
     face_.Shown(painted);
-    staleInBackingStore_ -= painted;
+    if (!staleInBackingStore_.isEmpty() && (QRegion(staleInBackingStore_) - painted).isEmpty())
+        staleInBackingStore_ = QRect();
 }
 
 void TForm1::RepaintNow() {

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,7 +212,8 @@ private:
     std::unique_ptr<X11Presenter> presenter_;
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
-    QRegion staleInBackingStore_;
+    QRect staleInBackingStore_;
+    std::chrono::system_clock::time_point alarmArmedUntil_;
     std::unique_ptr<TickThread> tickThread_;  // null: Timer1 ticks on the main loop
 };
 

@@ -184,6 +184,18 @@ TEST(FaceFrame, GroundChangesAndAnUnknownScreenSendTheWholeFace) {
     EXPECT_EQ(frame.ChangedRect(), QRect(0, 0, kSide, kSide));
 }
 
+TEST(FaceFrame, APaintOfPartOfAnUnknownScreenLeavesTheWholeFaceToSend) {
+    const ClockSettings settings = ClockSettings::Defaults();
+    for (const bool screenCopy : {true, false}) {
+        FaceFrame frame;
+        frame.KeepScreenCopy(screenCopy);
+        frame.Compose(LayoutAt(settings, 3, 0, 0), kSide, kSide, nullptr);
+        frame.Shown(QRegion(0, 0, kSide / 2, kSide));
+        frame.Settled();
+        EXPECT_EQ(frame.ChangedRect(), QRect(0, 0, kSide, kSide)) << "with a screen copy: " << screenCopy;
+    }
+}
+
 TEST(FaceFrame, PaintsThatDoNotReachTheScreenKeepTheirAreaPending) {
     const ClockSettings settings = ClockSettings::Defaults();
     FaceFrame frame;
