@@ -36,6 +36,27 @@ void CopyRuns(QImage& to, const QImage& from, std::vector<HandCoverage::Run>::co
                     static_cast<std::size_t>(run.right - run.left) * 4);
 }
 
+// Puts back what was under these runs before they were filled, last run
+// first, so that runs filled over others give back what those covered.
+void UndoRuns(QImage& image, const std::vector<HandCoverage::Run>& runs, std::size_t first,
+              const std::vector<QRgb>& under) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::size_t end = under.size();
+    for (std::size_t i = runs.size(); i-- > first;) {
+        const HandCoverage::Run& run = runs[i];
+        const std::size_t width = static_cast<std::size_t>(run.right - run.left);
+        end -= width;
+        std::memcpy(bits + run.y * stride + run.left * 4, under.data() + end, width * 4);
+    }
+}
+
+std::size_t PixelsIn(const std::vector<HandCoverage::Run>& runs, std::size_t first) {
+    std::size_t pixels = 0;
+    for (std::size_t i = first; i < runs.size(); ++i) pixels += static_cast<std::size_t>(runs[i].right - runs[i].left);
+    return pixels;
+}
+
 // The bounding box of the pixels of these runs that differ between two frames of one size.
 QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::vector<HandCoverage::Run>& runs) {
     const uchar* beforeBits = before.constBits();
@@ -137,24 +158,32 @@ void FaceFrame::Compose(const FaceLayout& layout, int width, int height, HBITMAP
                                         layout.hourEnd.y,  layout.minuteEnd.x, layout.minuteEnd.y,
                                         static_cast<int>(layout.hourColor), static_cast<int>(layout.minuteColor)};
     const bool stillHandsUnmoved = stillHands == stillHands_;
+    bool stillHandsInPlace = false;
     if (frame_.isNull()) {
         frame_ = ground_.copy();
         pending_ = QRegion(frame_.rect());
         pendingRuns_.clear();
     } else if (!drawn_.runs.empty()) {
-        // Hour and minute hands that stand where they stood are filled again
-        // over what the second hand and disc leave; nothing else of them
-        // changes, so they are neither put back nor compared.
-        const auto from = drawn_.runs.begin() + static_cast<std::ptrdiff_t>(stillHandsUnmoved ? drawn_.stillRuns : 0);
-        CopyRuns(frame_, ground_, from, drawn_.runs.end());
-        pendingRuns_.insert(pendingRuns_.end(), from, drawn_.runs.end());
+        // Hour and minute hands that stand where they stood are neither put
+        // back nor compared. What the second hand and disc covered of them
+        // is given back from what was under them; failing that, they are put
+        // back from the ground and filled again.
+        const std::size_t first = stillHandsUnmoved ? drawn_.stillRuns : 0;
+        if (stillHandsUnmoved && drawn_.underSecondHand.size() == PixelsIn(drawn_.runs, first)) {
+            UndoRuns(frame_, drawn_.runs, first, drawn_.underSecondHand);
+            stillHandsInPlace = true;
+        } else {
+            CopyRuns(frame_, ground_, drawn_.runs.begin() + static_cast<std::ptrdiff_t>(first), drawn_.runs.end());
+        }
+        pendingRuns_.insert(pendingRuns_.end(), drawn_.runs.begin() + static_cast<std::ptrdiff_t>(first),
+                            drawn_.runs.end());
     } else {
         // The same holds for painted hands: in their boxes away from the
         // second hand's, the ground and the hands come back as they were.
         CopyPixels(frame_, ground_, handsArea_);
         pending_ |= stillHandsUnmoved ? drawn_.secondHandBoxes : handsArea_;
     }
-    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &drawn_);
+    handsArea_ = DrawFaceHands(frame_, layout, view, &coverage_, coverSecondHand_, &drawn_, stillHandsInPlace);
     stillHands_ = stillHands;
     pending_ |= stillHandsUnmoved ? drawn_.secondHandBoxes : handsArea_;
     const std::size_t compared = !drawn_.runs.empty() && stillHandsUnmoved ? drawn_.stillRuns : 0;

@@ -80,13 +80,20 @@ enum ShapeKind { kLineShape, kDiscShape };
 // such a shape is always drawn by the painter.
 class CoveredPainter {
 public:
-    CoveredPainter(QImage& image, const FaceView& view, HandCoverage& coverage)
-        : image_(image), view_(view), mapping_(image, view), coverage_(coverage) {
+    // The runs filled go to `filled`, kept by the caller so that a tick allocates nothing.
+    CoveredPainter(QImage& image, const FaceView& view, HandCoverage& coverage,
+                   std::vector<HandCoverage::Run>& filled)
+        : image_(image), view_(view), mapping_(image, view), coverage_(coverage), filled_(filled) {
         coverage_.Use(image.size(), image.devicePixelRatio(), view.scalePercent);
+        filled_.clear();
     }
     // The runs filled so far, while every shape was filled from its coverage.
     bool AllFilled() const { return allFilled_; }
     const std::vector<HandCoverage::Run>& Filled() const { return filled_; }
+    // The next shapes stand in the image already: only their runs are noted.
+    void InPlace(bool inPlace) { inPlace_ = inPlace; }
+    // The pixels the next shapes fill are noted here first, in the order filled.
+    void KeepWhatIsUnder(std::vector<QRgb>* under) { under_ = under; }
 
     QRect Line(FacePoint a, FacePoint b, std::uint32_t color, int width) {
         const QRect box = mapping_.DeviceBox(LineBox(a, b, width));
@@ -125,11 +132,13 @@ private:
             return;
         }
         if (allFilled_) filled_.insert(filled_.end(), pixels->runs.begin(), pixels->runs.end());
+        if (inPlace_) return;
         const QRgb pixel = ColorFromTable(color).rgb();  // opaque: the same in RGB32 and premultiplied ARGB32
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
         for (const HandCoverage::Run& run : pixels->runs) {
             auto* row = reinterpret_cast<QRgb*>(bits + run.y * stride);
+            if (under_) under_->insert(under_->end(), row + run.left, row + run.right);
             std::fill(row + run.left, row + run.right, pixel);
         }
     }
@@ -164,8 +173,10 @@ private:
     const FaceView& view_;
     FaceMapping mapping_;
     HandCoverage& coverage_;
+    std::vector<HandCoverage::Run>& filled_;
     bool allFilled_ = true;
-    std::vector<HandCoverage::Run> filled_;
+    bool inPlace_ = false;
+    std::vector<QRgb>* under_ = nullptr;
 };
 
 // What the coverage may hold before it starts again: many times what a
@@ -236,31 +247,36 @@ const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels
 }
 
 QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, HandCoverage* coverage,
-                      bool coverSecondHand, DrawnHands* drawn) {
-    if (drawn) {
-        drawn->runs.clear();
-        drawn->stillRuns = 0;
-        drawn->secondHandBoxes = QRegion();
-    }
+                      bool coverSecondHand, DrawnHands* drawn, bool stillHandsInPlace) {
+    DrawnHands unused;
+    DrawnHands& out = drawn ? *drawn : unused;
+    out.runs.clear();
+    out.stillRuns = 0;
+    out.secondHandBoxes = QRegion();
+    out.underSecondHand.clear();
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
     std::array<QRect, 4> boxes;
     if (covered && (coverSecondHand || !f.drawSecondHand)) {
-        CoveredPainter painter(image, view, *coverage);
+        CoveredPainter painter(image, view, *coverage, out.runs);
+        painter.InPlace(stillHandsInPlace);
         boxes[0] = painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
         boxes[1] = painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
+        painter.InPlace(false);
         const std::size_t hourAndMinuteRuns = painter.Filled().size();
+        painter.KeepWhatIsUnder(&out.underSecondHand);
         if (f.drawSecondHand) {
             boxes[2] = painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
             boxes[3] = painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
         }
         // The exact pixels spare the caller the boxes' area and the regions' arithmetic.
         if (drawn && painter.AllFilled()) {
-            drawn->runs = painter.Filled();
-            drawn->stillRuns = hourAndMinuteRuns;
+            out.stillRuns = hourAndMinuteRuns;
             return {};
         }
+        out.runs.clear();
+        out.underSecondHand.clear();
     } else {
         LogicalPainter painter(image, view);
         painter.setPen(SolidPen(f.hourColor, kHourPenWidth));

@@ -94,6 +94,10 @@ struct DrawnHands {
     // Of the boxes returned, the second hand's and the disc's: where the hour
     // and minute hands stand still, all that a tick changes.
     QRegion secondHandBoxes;
+    // With the runs: the pixels under the second hand's and the disc's runs
+    // before they were filled, in the order of the runs. Put back in the
+    // reverse order, they leave the image as the hour and minute hands left it.
+    std::vector<QRgb> underSecondHand;
 };
 
 // Draws the hands and disc onto image, which holds the ground under them, and
@@ -103,9 +107,12 @@ struct DrawnHands {
 // With a coverage, aliased hands (and the second hand only when
 // `coverSecondHand`: a sweeping one seldom stands in the same place twice)
 // are filled from it, pixel for pixel as the painter would draw them; see
-// DrawnHands for what `drawn` is given.
+// DrawnHands for what `drawn` is given. `stillHandsInPlace`: the image holds
+// these hour and minute hands already, filled from the coverage, and nothing
+// over them, so they need not be filled again.
 QRegion DrawFaceHands(QImage& image, const FaceLayout& layout, const FaceView& view = {},
-                      HandCoverage* coverage = nullptr, bool coverSecondHand = true, DrawnHands* drawn = nullptr);
+                      HandCoverage* coverage = nullptr, bool coverSecondHand = true, DrawnHands* drawn = nullptr,
+                      bool stillHandsInPlace = false);
 
 // What the ground depends on besides the picture.
 struct FaceGroundKey {

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledFaceFrame,
 
 // Once the second hand's places are known, a tick sends its old and new
 // pixels in bands, not the box around both: the gain is in slanted hands.
+// Ticking second by second, the hour and minute hands mostly stand still,
+// and what the second hand covered of them is given back as it was.
 TEST(FaceFrame, TickingSecondBySecondSendsBandsSmallerThanTheChangedRectangle) {
     const ClockSettings settings = ClockSettings::Defaults();
     for (const qreal scale : {1.0, 2.0}) {
@@ -151,7 +153,10 @@ TEST(FaceFrame, TickingSecondBySecondSendsBandsSmallerThanTheChangedRectangle) {
         Screen screen(frame, scale, {}, Sending::Bands);
         long inBands = 0, inRectangles = 0;
         for (int second = 0; second < 3 * 60; ++second) {
-            const QRect changed = screen.Tick(LayoutAt(settings, 10, 8 + second / 60, second % 60));
+            const FaceLayout layout = LayoutAt(settings, 10, 8 + second / 60, second % 60);
+            const QRect changed = screen.Tick(layout);
+            ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale))
+                << "at scale " << scale << ", second " << second;
             if (second < 2 * 60) continue;  // painted, then traced
             inBands += screen.SentPixels();
             inRectangles += static_cast<long>(changed.width()) * changed.height();
