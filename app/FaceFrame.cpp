@@ -209,9 +209,15 @@ void FaceFrame::KeepScreenCopy(bool keep) {
 QRect FaceFrame::ChangedRect() const {
     if (!keepScreenCopy_) {
         if (!screenKnown_) return frame_.rect();
-        QRect changed = pending_.boundingRect();
-        for (const HandCoverage::Run& run : pendingRuns_) changed |= QRect(run.left, run.y, run.right - run.left, 1);
-        return changed & frame_.rect();
+        int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+        for (const HandCoverage::Run& run : pendingRuns_) {
+            top = std::min(top, run.y);
+            bottom = std::max(bottom, run.y);
+            left = std::min(left, run.left);
+            right = std::max(right, run.right);
+        }
+        const QRect runs = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right - 1, bottom));
+        return (pending_.boundingRect() | runs) & frame_.rect();
     }
     const QRect changed = ::ChangedRect(shown_, frame_, pending_);
     if (pendingRuns_.empty() || shown_.size() != frame_.size() || shown_.format() != frame_.format()) return changed;

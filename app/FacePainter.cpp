@@ -122,9 +122,8 @@ private:
     template <class Draw>
     void Fill(const HandCoverage::Shape& shape, const QRect& box, std::uint32_t color, Draw draw) {
         const HandCoverage::Pixels* pixels = coverage_.Find(shape);
-        // A shape is traced the second time it is drawn: one drawn once
-        // (a first frame, a hand moved by a setting) costs no trace.
-        if (!pixels && coverage_.SeenBefore(shape)) pixels = &coverage_.Keep(shape, Trace(box, draw));
+        // Traced on its box, a new shape costs about what painting it does.
+        if (!pixels) pixels = &coverage_.Keep(shape, Trace(box, draw));
         if (!pixels || !pixels->exact) {
             LogicalPainter painter(image_, view_);
             draw(painter, color);
@@ -138,7 +137,11 @@ private:
         const qsizetype stride = image_.bytesPerLine();
         for (const HandCoverage::Run& run : pixels->runs) {
             auto* row = reinterpret_cast<QRgb*>(bits + run.y * stride);
-            if (under_) under_->insert(under_->end(), row + run.left, row + run.right);
+            if (under_) {
+                const std::size_t at = under_->size();
+                under_->resize(at + static_cast<std::size_t>(run.right - run.left));
+                std::copy(row + run.left, row + run.right, under_->begin() + static_cast<std::ptrdiff_t>(at));
+            }
             std::fill(row + run.left, row + run.right, pixel);
         }
     }
@@ -182,7 +185,6 @@ private:
 // What the coverage may hold before it starts again: many times what a
 // minute of ticking on a large dial needs.
 constexpr std::size_t kCoverageBytes = std::size_t{4} << 20;
-constexpr std::size_t kMostSeenShapes = 4096;
 
 }  // namespace
 
@@ -222,18 +224,12 @@ void HandCoverage::Use(QSize deviceSize, qreal scale, int scalePercent) {
     scale_ = scale;
     scalePercent_ = scalePercent;
     shapes_.clear();
-    seen_.clear();
     bytes_ = 0;
 }
 
 const HandCoverage::Pixels* HandCoverage::Find(const Shape& shape) const {
     const auto found = shapes_.find(shape);
     return found == shapes_.end() ? nullptr : &found->second;
-}
-
-bool HandCoverage::SeenBefore(const Shape& shape) {
-    if (seen_.size() >= kMostSeenShapes) seen_.clear();
-    return !seen_.insert(shape).second;
 }
 
 const HandCoverage::Pixels& HandCoverage::Keep(const Shape& shape, Pixels pixels) {

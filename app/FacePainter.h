@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <map>
-#include <set>
 #include <vector>
 
 QColor ColorFromTable(std::uint32_t bbggrr);
@@ -52,8 +51,9 @@ QImage ComposeFaceGround(const FaceLayout& layout, int width, int height, const 
                          qreal scale, const FaceView& view = {}, bool translucent = false);
 
 // The device pixels aliased hands and the disc cover, kept by where they
-// stand: a hand drawn again where it has stood before is its runs of pixels
-// filled, without the painter's stroker, which costs most of a tick.
+// stand: traced the first time a hand stands somewhere, drawing it there
+// again is its runs of pixels filled, without the painter's stroker, which
+// costs most of a tick.
 // Coverage does not depend on the colour, and aliased drawing of an opaque
 // colour leaves every pixel either untouched or in that colour.
 class HandCoverage {
@@ -71,8 +71,6 @@ public:
     // Forgets what was found for another image size or mapping.
     void Use(QSize deviceSize, qreal scale, int scalePercent);
     const Pixels* Find(const Shape& shape) const;
-    // Whether the shape was asked about before; notes that it is now.
-    bool SeenBefore(const Shape& shape);
     const Pixels& Keep(const Shape& shape, Pixels pixels);
 
 private:
@@ -80,7 +78,6 @@ private:
     qreal scale_ = 0;
     int scalePercent_ = 0;
     std::map<Shape, Pixels> shapes_;
-    std::set<Shape> seen_;
     std::size_t bytes_ = 0;
 };
 

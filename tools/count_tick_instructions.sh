@@ -44,10 +44,10 @@ side=200  # DEFAULT.BMP
 case "$program" in
   clock)
     binary="$build/bin/velmorin" tick_function='FaceFrame::Compose(' args=()
-    # Two whole turns first: a hand is painted the first time it stands
-    # somewhere and its pixels traced the second; what the clock does for
-    # good from the third is what is counted.
-    settle_seconds=122
+    # One whole turn first: a hand's pixels are traced the first time it
+    # stands somewhere; what the clock does for good from the second turn is
+    # what is counted.
+    settle_seconds=62
     stages="the tick thread's wake, all of it|TickThread::Run(
   the tick|TForm1::TickWhileTheLoopSleeps(
     compose the frame|FaceFrame::Compose(

@@ -95,7 +95,7 @@ protected:
         const QSize device = DeviceSize(ZoomedSize(QSize(kSide, kSide), view.scalePercent), scale);
         EXPECT_EQ(screen.Tick(LayoutAt(settings, 10, 8, 0)), QRect(QPoint(0, 0), device)) << "nothing shown yet";
         // Every hand in many positions, and each second hand's position again
-        // (the second time a hand stands somewhere it is traced, then filled).
+        // (the first time a hand stands somewhere it is traced, then filled).
         for (int t = 1; t <= 3 * 3600; t += 37) {
             const FaceLayout layout = LayoutAt(settings, (10 + t / 3600) % 24, (8 + t / 60) % 60, t % 60);
             const QRect changed = screen.Tick(layout);
@@ -157,7 +157,7 @@ TEST(FaceFrame, TickingSecondBySecondSendsBandsSmallerThanTheChangedRectangle) {
             const QRect changed = screen.Tick(layout);
             ASSERT_EQ(screen.Image(), ComposeFaceImage(layout, kSide, kSide, QImage(), scale))
                 << "at scale " << scale << ", second " << second;
-            if (second < 2 * 60) continue;  // painted, then traced
+            if (second < 60) continue;  // each place traced
             inBands += screen.SentPixels();
             inRectangles += static_cast<long>(changed.width()) * changed.height();
         }
