@@ -266,10 +266,18 @@ const std::vector<QRect>& FaceFrame::PendingBands() {
     return bands_;
 }
 
+void FaceFrame::Shown(const QRect& rect) {
+    if (!keepScreenCopy_ && screenKnown_) {
+        ++shownCount_;
+        return;
+    }
+    Shown(QRegion(rect));
+}
+
 void FaceFrame::Shown(const QRegion& region) {
     ++shownCount_;
     if (!keepScreenCopy_) {
-        if ((QRegion(frame_.rect()) - region).isEmpty()) screenKnown_ = true;
+        if (!screenKnown_ && (QRegion(frame_.rect()) - region).isEmpty()) screenKnown_ = true;
     } else if (shown_.size() == frame_.size() && shown_.format() == frame_.format()) {
         CopyPixels(shown_, frame_, region);
     } else if ((QRegion(frame_.rect()) - region).isEmpty()) {

@@ -53,6 +53,9 @@ public:
 
     // A paint put this part of the frame on the screen.
     void Shown(const QRegion& region);
+    // The same for a rectangle: without a screen copy, a tick's showing
+    // then costs no region.
+    void Shown(const QRect& rect);
     // How many paints have reached the screen: a repaint that the window
     // system did not carry out leaves it unchanged.
     long ShownCount() const { return shownCount_; }

@@ -376,7 +376,7 @@ void TForm1::TickWhileTheLoopSleeps() {
             QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FormPaint(); }); }, Qt::QueuedConnection);
             return;
         }
-        face_.Shown(QRegion(changed));
+        face_.Shown(changed);
         face_.Settled();
         staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
     } catch (...) {
