@@ -78,7 +78,7 @@ std::unique_ptr<TickThread> TickThread::Start(std::function<void()> tick) {
 
 TickThread::TickThread(std::function<void()> tick)
     : tick_(std::move(tick)),
-      timerFd_(timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+      timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
       stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (timerFd_ < 0 || stopFd_ < 0) return;
     // Signals stay with the main thread, which handles them.

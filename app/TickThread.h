@@ -21,9 +21,7 @@ public:
     TickThread(const TickThread&) = delete;
     TickThread& operator=(const TickThread&) = delete;
 
-    // The tick runs once, `msec` from now, time suspended included (so it
-    // runs on resume when it fell due during a suspend); again only once
-    // armed again.
+    // The tick runs once, `msec` from now; again only once armed again.
     void Arm(int msec);
 
 private:

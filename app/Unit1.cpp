@@ -284,9 +284,9 @@ void TForm1::ArmTimer() {
         return;
     }
     tickThread_->Arm(wait);
-    // The thread's timer wakes on resume by itself; the realtime alarm is
-    // left only the clock being set, which cancels it however far ahead it
-    // is, so it is armed for long spans rather than at every tick.
+    // The realtime alarm is there for the clock being set and for a resume,
+    // which sets it: either cancels the alarm however far ahead it stands,
+    // so it is armed for long spans rather than at every tick.
     if (wakeBy > alarmArmedUntil_) {
         alarmArmedUntil_ = wakeBy + kAlarmSpan;
         jumps_->ExpectWakeBy(alarmArmedUntil_);

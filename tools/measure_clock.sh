@@ -15,8 +15,8 @@
 # same load of a shared machine, and the clocks' once-a-second wake-ups
 # compete alike.
 #   bash tools/measure_clock.sh [seconds, default 210] [build dir, default build/default]
-# The whole run takes about the seconds plus a minute, and another minute or
-# two for tools/measure_startup.sh when it is there.
+# The whole run takes about the seconds plus a minute, and another five
+# minutes for tools/measure_startup.sh (thirty starts a scale) when it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-210}"
@@ -169,7 +169,9 @@ awk -v ga="$goal_cpu" -v gb="$goal_cpu_with_x" -v gc="$goal_high_dpi" '
 
 echo
 if [ -f tools/measure_startup.sh ]; then
-  if bash tools/measure_startup.sh 10 "$build" >"$work/startup" 2>&1; then
+  # Thirty starts a scale: on a busy machine the median of ten moved by 20 ms
+  # from run to run, twice the goal.
+  if bash tools/measure_startup.sh 30 "$build" >"$work/startup" 2>&1; then
     awk -v gd="$goal_startup_ms" -v ge="$goal_peak_mib" '
       function verdict(v, goal) { return v <= goal + 1e-9 ? "PASS" : "FAIL" }
       /^Xft.dpi:/ { dpi = $2 " dpi" }
