@@ -14,6 +14,7 @@ bool ChooseX11(const CommandLine& command) {
     const std::string platform =
         command.qtPlatform.empty() ? qEnvironmentVariable("QT_QPA_PLATFORM").toStdString() : command.qtPlatform;
     if (platform != "xcb") return true;
+    RememberX11Display(command.qtDisplay);
     const std::string problem = X11DisplayProblem(command.qtDisplay.c_str());
     if (problem.empty()) return true;
     std::fprintf(stderr, "velmorin: cannot run: %s\n", problem.c_str());

@@ -17,6 +17,7 @@
 #include "window_shape.h"
 #include "x11.h"
 #include "x11_present.h"
+#include "x11_tick_queue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -46,12 +48,18 @@ constexpr std::chrono::milliseconds kWakeGrace{1000};
 constexpr std::chrono::minutes kAlarmSpan{1};
 // Without a second hand the clock sleeps at most this long between checks.
 constexpr int kLongestSleepSeconds = 3600;
+// Seconds a queue of ticks in the X server covers, this one included.
+constexpr int kQueuedTicks = 60;
+// A tick shows this long after its second begins, so that it never shows the
+// second just ending (as MsecToNextSecond).
+constexpr std::chrono::milliseconds kTickMargin{5};
 
 }  // namespace
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       ClockSettings(),  // nothing is set until the INI file is read
+      systemClock_(!clock),
       clock_(clock ? std::move(clock)
                    : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })) {
     Form1 = this;
@@ -362,6 +370,7 @@ void TForm1::Timer1Timer() {
 void TForm1::TickWhileTheLoopSleeps() {
     try {
         ArmTimer();
+        if (QueueTicks()) return;
         const std::optional<QRect> next = ComposeNextFrame();
         if (!next) return;
         const QRect changed = *next;
@@ -385,6 +394,67 @@ void TForm1::TickWhileTheLoopSleeps() {
     }
 }
 
+bool TForm1::QueueTicks() {
+    if (!systemClock_ || S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
+    const QWindow* window = windowHandle();
+    if (!window || !window->isExposed()) return false;
+    if (!tickQueueTried_) {
+        tickQueueTried_ = true;
+        tickQueue_ = X11TickQueue::Open(X11Connection(), X11DisplayName());
+    }
+    if (!tickQueue_) return false;
+    using namespace std::chrono;
+    if (tickQueue_->Pending() && tickQueue_->PendingUntil() > steady_clock::now()) StopQueuedTicks();
+    if (!tickQueue_->Begin(static_cast<xcb_window_t>(internalWinId()))) return false;
+    const auto realNow = system_clock::now();
+    const auto steadyNow = steady_clock::now();
+    const auto second = floor<seconds>(realNow);
+    QRect queued;
+    // Until the queue is sent the frame is ahead of the screen: on any way
+    // out before that, the next showing sends it whole.
+    bool sent = false;
+    queueingTicks_ = true;
+    const auto unsent = qScopeGuard([&] {
+        queueingTicks_ = false;
+        if (!sent) face_.ScreenUnknown();
+    });
+    for (int tick = 0; tick < kQueuedTicks; ++tick) {
+        const auto at = second + seconds(tick);
+        ComposeFaceAt(FaceTimeAt(zone_, at));
+        const QRect changed = face_.ChangedRect();
+        if (!changed.isEmpty()) {
+            const auto due = steadyNow + duration_cast<steady_clock::duration>(at + kTickMargin - realNow);
+            if (!tickQueue_->Add(due, face_.Image(), face_.PendingBands())) {
+                tickQueue_.reset();
+                return false;
+            }
+            face_.Shown(changed);
+            queued |= changed;
+        }
+        face_.Settled();
+        if (tick == 0) lastPresented_ = changed;
+    }
+    tickQueue_->Commit();
+    sent = true;
+    staleInBackingStore_ |= queued;
+    // Awake again for the next queue, or the realtime alarm once the clock is set.
+    const auto next = second + seconds(kQueuedTicks) + kTickMargin;
+    tickThread_->Arm(static_cast<int>(ceil<milliseconds>(next - system_clock::now()).count()));
+    const auto wakeBy = next + kWakeGrace;
+    if (wakeBy > alarmArmedUntil_) {
+        alarmArmedUntil_ = wakeBy + kAlarmSpan;
+        jumps_->ExpectWakeBy(alarmArmedUntil_);
+    }
+    return true;
+}
+
+void TForm1::StopQueuedTicks() {
+    tickQueue_->Cancel();
+    // Which of its ticks reached the window is not known.
+    face_.ScreenUnknown();
+    ArmTimer();
+}
+
 void TForm1::ListenForExposes() {
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
 }
@@ -400,7 +470,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ComposeFace() {
-    FaceTime now = clock_();
+    if (tickQueue_ && tickQueue_->Pending() && !queueingTicks_) StopQueuedTicks();
+    ComposeFaceAt(clock_());
+}
+
+void TForm1::ComposeFaceAt(FaceTime now) {
     if (!Sweeping()) now.millisecond = 0;
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();

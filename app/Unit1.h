@@ -35,6 +35,7 @@ class TForm2;
 class TickThread;
 class TimeJumps;
 class X11Presenter;
+class X11TickQueue;
 class WindowShape;
 
 class TForm1 : public QWidget, public ClockSettings {
@@ -153,7 +154,10 @@ protected:
 
 private:
     void BuildMenu();
+    // The face of now; a queue of ticks still in the server is cancelled
+    // first, since it no longer follows what is painted.
     void ComposeFace();
+    void ComposeFaceAt(FaceTime time);
     // Composes the next frame and gives what changed on the screen; nothing
     // when the window is hidden and the screen's copy is forgotten.
     std::optional<QRect> ComposeNextFrame();
@@ -162,6 +166,10 @@ private:
     // The tick on its own thread, while the main loop sleeps: the changed
     // rectangle goes to the window directly, not through Qt's repaint.
     void TickWhileTheLoopSleeps();
+    // Composes this second's frame and those of the next minute and leaves
+    // their showing to the X server: true when they are queued.
+    bool QueueTicks();
+    void StopQueuedTicks();
     void ListenForExposes();
     void WatchTheScaleForThePicture();
     // Dials with alpha (app/AlphaFace.cpp).
@@ -178,6 +186,7 @@ private:
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
 
+    bool systemClock_ = false;  // clock_ reads the system's: later seconds can be composed now
     TimeSource clock_;
     ::TimeZone zone_;
     bool zoneNamed_ = false;  // zone_ is TIMEZONE's
@@ -210,6 +219,10 @@ private:
     bool zoomMovePending_ = false;
     WheelNotches opacityNotches_;
     std::unique_ptr<X11Presenter> presenter_;
+    // Opened at the first tick that can use it; null without one.
+    std::unique_ptr<X11TickQueue> tickQueue_;
+    bool tickQueueTried_ = false;
+    bool queueingTicks_ = false;
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;

@@ -12,6 +12,8 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
   # whether a compositor runs: the owner of its selection, watched through XFixes
   libxcb-xfixes0-dev
+  # ticks queued in the X server, shown at their second (the SYNC extension)
+  libxcb-sync-dev
   # the clock on a virtual X server when there is no display: X server and its
   # cookie, window manager, finding the window (xdotool, xwininfo), a desktop
   # colour behind the outline, and the screenshot (ImageMagick's import: with

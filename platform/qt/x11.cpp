@@ -10,6 +10,21 @@ xcb_connection_t* X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+namespace {
+std::string& RememberedDisplay() {
+    static std::string display;
+    return display;
+}
+}  // namespace
+
+void RememberX11Display(const std::string& display) { RememberedDisplay() = display; }
+
+std::string X11DisplayName() {
+    if (!RememberedDisplay().empty()) return RememberedDisplay();
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+}
+
 std::string X11DisplayProblem(const char* display) {
     const char* name = display && *display ? display : std::getenv("DISPLAY");
     if (!name || !*name)

@@ -18,6 +18,11 @@ using XcbReply = std::unique_ptr<T, XcbFree>;
 // Null on any other platform (offscreen, Wayland).
 xcb_connection_t* X11Connection();
 
+// The display Qt connects to: the one -display names, else $DISPLAY. A
+// connection of the program's own goes to the same server.
+void RememberX11Display(const std::string& display);
+std::string X11DisplayName();
+
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name);
 
 // Why no X server can be reached at `display` (null: $DISPLAY), in words for

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t kPutImageHeaderBytes = 24;
 
-// Whether the server takes pixels of this depth as 32-bit words in the
-// client's byte order, which a QImage of 32 bits already is.
+}  // namespace
+
 bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth) {
     const std::uint8_t ours = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
     if (setup->image_byte_order != ours) return false;
@@ -21,8 +21,6 @@ bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth) {
         if (format.data->depth == depth) return format.data->bits_per_pixel == 32;
     return false;
 }
-
-}  // namespace
 
 X11Presenter::~X11Presenter() { Release(); }
 
@@ -56,31 +54,33 @@ bool X11Presenter::Put(xcb_window_t window, const QImage& image, const std::vect
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
     if (!Prepare(window)) return false;
     for (const QRect& area : areas)
-        if (!Send(image, area)) return false;
+        if (!PutImageArea(connection_, window_, gc_, depth_, image, area, area.topLeft(), rows_)) return false;
     xcb_flush(connection_);
     return true;
 }
 
-bool X11Presenter::Send(const QImage& image, const QRect& area) {
+bool PutImageArea(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
+                  const QImage& image, const QRect& area, QPoint to, std::vector<std::uint8_t>& rows) {
     const QRect sent = area & image.rect();
     if (sent.isEmpty()) return true;
+    to += sent.topLeft() - area.topLeft();
     const std::size_t rowBytes = static_cast<std::size_t>(sent.width()) * 4;
-    const std::size_t requestBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4;
+    const std::size_t requestBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
     if (requestBytes < kPutImageHeaderBytes + rowBytes) return false;
     const int rowsPerRequest =
         static_cast<int>(std::min<std::size_t>((requestBytes - kPutImageHeaderBytes) / rowBytes, sent.height()));
     const std::size_t bufferBytes = rowBytes * rowsPerRequest;
-    if (rows_.size() < bufferBytes) rows_.resize(bufferBytes);
+    if (rows.size() < bufferBytes) rows.resize(bufferBytes);
     const uchar* bits = image.constBits();
     const qsizetype stride = image.bytesPerLine();
     for (int top = sent.top(); top <= sent.bottom(); top += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, sent.bottom() + 1 - top);
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(rows_.data() + r * rowBytes, bits + (top + r) * stride + sent.left() * 4, rowBytes);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(sent.width()),
-                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(sent.left()),
-                      static_cast<std::int16_t>(top), 0, depth_, static_cast<std::uint32_t>(rows * rowBytes),
-                      rows_.data());
+        const int count = std::min(rowsPerRequest, sent.bottom() + 1 - top);
+        for (int r = 0; r < count; ++r)
+            std::memcpy(rows.data() + r * rowBytes, bits + (top + r) * stride + sent.left() * 4, rowBytes);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(sent.width()),
+                      static_cast<std::uint16_t>(count), static_cast<std::int16_t>(to.x()),
+                      static_cast<std::int16_t>(to.y() + top - sent.top()), 0, depth,
+                      static_cast<std::uint32_t>(count * rowBytes), rows.data());
     }
     return true;
 }

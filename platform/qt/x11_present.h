@@ -6,10 +6,22 @@
 #include <xcb/xcb.h>
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <cstdint>
 #include <vector>
+
+// Whether the server takes pixels of this depth as 32-bit words in the
+// client's byte order, which a QImage of 32 bits already is.
+bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth);
+
+// Puts `area` of a 32-bit image at `to` in a drawable of `depth`, in as many
+// PutImage requests as the server's request length asks; `rows` is the
+// caller's scratch, kept so that sending allocates nothing. False when one
+// row does not fit in a request.
+bool PutImageArea(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
+                  const QImage& image, const QRect& area, QPoint to, std::vector<std::uint8_t>& rows);
 
 class X11Presenter {
 public:
@@ -25,7 +37,6 @@ public:
     bool Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas);
 
 private:
-    bool Send(const QImage& image, const QRect& area);
     bool Prepare(xcb_window_t window);
     void Release();
 

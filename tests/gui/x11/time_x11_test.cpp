@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 
@@ -136,11 +138,22 @@ TEST_F(TimeOnX11, ReplacedZoneLinkShowsAtOnce) {
     EXPECT_LT(took->count(), 1000 + 1500) << "far later than the second it should take, even on a busy machine";
 }
 
+// Setting the system's clock to the time it already reads: every timer
+// that asked to hear of the clock being set hears of it, and the time moves
+// by a few microseconds at most. False without the right to set the clock.
+bool AnnounceClockSet() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return clock_settime(CLOCK_REALTIME, &now) == 0;
+}
+
 TEST_F(TimeOnX11, ClockSetForwardShowsAtOnce) {
     // libfaketime moves the clock's realtime by what its file says, read at
-    // every call; the monotonic clock of the tick stays real.
+    // every call; the monotonic clock of the tick stays real. The kernel
+    // tells of a real step to every timer that asked; here the test does.
     const char* library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     if (!fs::exists(library)) GTEST_SKIP() << "libfaketime is not installed";
+    if (!AnnounceClockSet() && errno == EPERM) GTEST_SKIP() << "telling of a clock set needs CAP_SYS_TIME";
     TempFolder state;
     const fs::path offset = state.Path() / "faketime";
     std::ofstream(offset) << "+0\n";
@@ -158,6 +171,7 @@ TEST_F(TimeOnX11, ClockSetForwardShowsAtOnce) {
 
     // Five hours on: Tokyo's hand then stands where... five hours later.
     std::ofstream(offset) << "+5h\n";
+    ASSERT_TRUE(AnnounceClockSet());
     const auto later = [&] {
         const auto now = std::chrono::system_clock::now();
         const FacePoint ahead = HourHandPoint(tokyo, now + std::chrono::hours(5));

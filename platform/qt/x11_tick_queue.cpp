@@ -1,0 +1,200 @@
+#include "x11_tick_queue.h"
+
+#include "x11.h"
+#include "x11_present.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+xcb_sync_int64_t SyncValue(std::int64_t value) {
+    const auto bits = static_cast<std::uint64_t>(value);
+    return {static_cast<std::int32_t>(bits >> 32), static_cast<std::uint32_t>(bits & 0xFFFFFFFFu)};
+}
+
+std::int64_t FromSyncValue(xcb_sync_int64_t value) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(value.hi)) << 32) |
+                                     value.lo);
+}
+
+std::int64_t SteadyMs(X11TickQueue::Moment moment) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+}
+
+// Read from the reply's bytes: xcb's iterator over system counters steps
+// over each entry's padding wrongly, and the names after the first come out
+// shifted. Each entry is a counter, a resolution, a name's length and the
+// name, padded to four bytes.
+xcb_sync_counter_t FindSystemCounter(xcb_connection_t* c, const char* wanted) {
+    const XcbReply<xcb_sync_list_system_counters_reply_t> list(
+        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr));
+    if (!list) return 0;
+    const auto* entry = reinterpret_cast<const std::uint8_t*>(list.get() + 1);
+    const std::size_t dataBytes = std::size_t{list->length} * 4;
+    const std::uint8_t* const end = entry + dataBytes;
+    const std::size_t wantedLength = std::strlen(wanted);
+    constexpr std::size_t kEntryHeader = 14;
+    for (std::uint32_t i = 0; i < list->counters_len && static_cast<std::size_t>(end - entry) >= kEntryHeader; ++i) {
+        std::uint32_t counter;
+        std::uint16_t nameLength;
+        std::memcpy(&counter, entry, sizeof counter);
+        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
+        if (static_cast<std::size_t>(end - entry) - kEntryHeader < nameLength) break;
+        if (nameLength == wantedLength && std::memcmp(entry + kEntryHeader, wanted, wantedLength) == 0)
+            return counter;
+        const std::size_t step = (kEntryHeader + nameLength + 3) & ~std::size_t{3};
+        if (static_cast<std::size_t>(end - entry) < step) break;
+        entry += step;
+    }
+    return 0;
+}
+
+bool HasSync(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
+    return sync && sync->present;
+}
+
+}  // namespace
+
+std::unique_ptr<X11TickQueue> X11TickQueue::Open(xcb_connection_t* main, const std::string& display) {
+    if (!main || xcb_connection_has_error(main) || !HasSync(main)) return nullptr;
+    std::unique_ptr<X11TickQueue> queue(
+        new X11TickQueue(main, xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr)));
+    xcb_connection_t* own = queue->own_;
+    if (xcb_connection_has_error(own) || !HasSync(own)) return nullptr;
+    const XcbReply<xcb_sync_initialize_reply_t> version(xcb_sync_initialize_reply(
+        own, xcb_sync_initialize(own, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION), nullptr));
+    if (!version) return nullptr;
+    queue->serverTime_ = FindSystemCounter(own, "SERVERTIME");
+    if (!queue->serverTime_) return nullptr;
+    queue->cancelled_ = xcb_generate_id(own);
+    xcb_sync_create_counter(own, queue->cancelled_, SyncValue(0));
+    return queue;
+}
+
+X11TickQueue::~X11TickQueue() {
+    Cancel();
+    // The server frees the pixmaps, the GC and the counter with the connection.
+    xcb_disconnect(own_);
+}
+
+bool X11TickQueue::Prepare(xcb_window_t window) {
+    if (window == window_) return usable_;
+    window_ = window;
+    usable_ = false;
+    if (gc_) xcb_free_gc(own_, gc_);
+    gc_ = 0;
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(own_, xcb_get_geometry(own_, window), nullptr));
+    if (!geometry) return false;
+    depth_ = geometry->depth;
+    if ((depth_ != 24 && depth_ != 32) || !TakesImageAsItIs(xcb_get_setup(own_), depth_)) return false;
+    gc_ = xcb_generate_id(own_);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(own_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    usable_ = true;
+    return true;
+}
+
+bool X11TickQueue::CalibrateServerTime() {
+    // Both clocks are read around one round trip; its middle is when the
+    // server read its own. The round trip also waits for the last queue to end.
+    const Moment before = std::chrono::steady_clock::now();
+    const XcbReply<xcb_sync_query_counter_reply_t> reply(
+        xcb_sync_query_counter_reply(own_, xcb_sync_query_counter(own_, serverTime_), nullptr));
+    const Moment after = std::chrono::steady_clock::now();
+    if (!reply) return false;
+    serverOffsetMs_ = FromSyncValue(reply->counter_value) - (SteadyMs(before) + SteadyMs(after)) / 2;
+    return true;
+}
+
+bool X11TickQueue::Begin(xcb_window_t window) {
+    // Pixmaps of a queue that was never sent.
+    for (const Tick& tick : ticks_) xcb_free_pixmap(own_, tick.pixmap);
+    ticks_.clear();
+    copies_.clear();
+    if (pending_ && lastDue_ > std::chrono::steady_clock::now()) return false;  // not cancelled: it would block
+    if (xcb_connection_has_error(own_) || window == XCB_WINDOW_NONE) return false;
+    // Errors of copies to a window that has gone since, and the like.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(own_)) std::free(event);
+    if (!Prepare(window)) return false;
+    const std::uint32_t noClip = XCB_NONE;
+    xcb_change_gc(own_, gc_, XCB_GC_CLIP_MASK, &noClip);
+    xcb_sync_set_counter(own_, cancelled_, SyncValue(0));
+    if (!CalibrateServerTime()) return false;
+    pending_ = false;
+    return true;
+}
+
+bool X11TickQueue::Add(Moment due, const QImage& frame, const std::vector<QRect>& areas) {
+    if (!usable_ || xcb_connection_has_error(own_)) return false;
+    const QImage::Format format = frame.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    int width = 0, height = 0;
+    for (const QRect& area : areas) {
+        const QRect sent = area & frame.rect();
+        if (sent.isEmpty()) continue;
+        width = std::max(width, sent.width());
+        height += sent.height();
+    }
+    if (height == 0) return true;
+    constexpr int kLargest = std::numeric_limits<std::int16_t>::max();
+    if (width > kLargest || height > kLargest) return false;
+    const xcb_pixmap_t pixmap = xcb_generate_id(own_);
+    xcb_create_pixmap(own_, depth_, pixmap, window_, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
+    Tick tick{SteadyMs(due) + serverOffsetMs_, pixmap, copies_.size(), 0};
+    int top = 0;
+    for (const QRect& area : areas) {
+        const QRect sent = area & frame.rect();
+        if (sent.isEmpty()) continue;
+        if (!PutImageArea(own_, pixmap, gc_, depth_, frame, sent, QPoint(0, top), rows_)) {
+            xcb_free_pixmap(own_, pixmap);
+            return false;
+        }
+        copies_.push_back({static_cast<std::int16_t>(top), sent});
+        top += sent.height();
+    }
+    tick.endCopy = copies_.size();
+    ticks_.push_back(tick);
+    lastDue_ = due;
+    return true;
+}
+
+void X11TickQueue::Commit() {
+    if (ticks_.empty()) return;
+    // No CounterNotify events: the waits only hold the copies back.
+    const xcb_sync_int64_t never = SyncValue(std::numeric_limits<std::int64_t>::max());
+    for (const Tick& tick : ticks_) {
+        const xcb_sync_waitcondition_t conditions[2] = {
+            {{serverTime_, XCB_SYNC_VALUETYPE_ABSOLUTE, SyncValue(tick.serverMs), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+             never},
+            {{cancelled_, XCB_SYNC_VALUETYPE_ABSOLUTE, SyncValue(1), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON}, never}};
+        xcb_sync_await(own_, 2, conditions);
+        for (std::size_t i = tick.firstCopy; i < tick.endCopy; ++i) {
+            const Copy& copy = copies_[i];
+            xcb_copy_area(own_, tick.pixmap, window_, gc_, 0, copy.pixmapTop, static_cast<std::int16_t>(copy.to.x()),
+                          static_cast<std::int16_t>(copy.to.y()), static_cast<std::uint16_t>(copy.to.width()),
+                          static_cast<std::uint16_t>(copy.to.height()));
+        }
+        xcb_free_pixmap(own_, tick.pixmap);
+    }
+    xcb_flush(own_);
+    ticks_.clear();
+    copies_.clear();
+    pending_ = true;
+}
+
+void X11TickQueue::Cancel() {
+    if (!pending_) return;
+    pending_ = false;
+    // A lost connection took its copies with it.
+    if (!gc_ || xcb_connection_has_error(own_) || xcb_connection_has_error(main_)) return;
+    xcb_set_clip_rectangles(main_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0, 0, nullptr);
+    xcb_sync_set_counter(main_, cancelled_, SyncValue(1));
+    const XcbReply<xcb_get_input_focus_reply_t> processed(
+        xcb_get_input_focus_reply(main_, xcb_get_input_focus(main_), nullptr));
+}
