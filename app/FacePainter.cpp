@@ -7,6 +7,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -135,14 +136,22 @@ private:
         const QRgb pixel = ColorFromTable(color).rgb();  // opaque: the same in RGB32 and premultiplied ARGB32
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
+        // Grown once for the whole shape: a run is a few pixels, and growing
+        // the vector run by run cost more than the copying.
+        QRgb* under = nullptr;
+        if (under_) {
+            const std::size_t at = under_->size();
+            under_->resize(at + pixels->count);
+            under = under_->data() + at;
+        }
         for (const HandCoverage::Run& run : pixels->runs) {
-            auto* row = reinterpret_cast<QRgb*>(bits + run.y * stride);
-            if (under_) {
-                const std::size_t at = under_->size();
-                under_->resize(at + static_cast<std::size_t>(run.right - run.left));
-                std::copy(row + run.left, row + run.right, under_->begin() + static_cast<std::ptrdiff_t>(at));
+            QRgb* from = reinterpret_cast<QRgb*>(bits + run.y * stride) + run.left;
+            const auto width = static_cast<std::size_t>(run.right - run.left);
+            if (under) {
+                std::memcpy(under, from, width * sizeof(QRgb));
+                under += width;
             }
-            std::fill(row + run.left, row + run.right, pixel);
+            std::fill_n(from, width, pixel);
         }
     }
     template <class Draw>
@@ -167,6 +176,7 @@ private:
                 for (; x <= within.right() && at(x) != kUntouched; ++x)
                     if (at(x) != kTraced) return {false, {}};
                 pixels.runs.push_back({y, left, x});
+                pixels.count += static_cast<std::size_t>(x - left);
             }
         }
         return pixels;

@@ -64,6 +64,7 @@ public:
     struct Pixels {
         bool exact = true;  // false: drawn in part somewhere, so always painted
         std::vector<Run> runs;
+        std::size_t count = 0;  // of pixels in the runs
     };
     // kind, the two points (or the disc's box) and the pen's width
     using Shape = std::array<int, 6>;

@@ -49,12 +49,16 @@ case "$program" in
     # what is counted.
     settle_seconds=62
     stages="the tick thread's wake, all of it|TickThread::Run(
-  the tick|TForm1::TickWhileTheLoopSleeps(
-    compose the frame|FaceFrame::Compose(
+  a minute of ticks queued in the X server|TForm1::QueueTicks(
+    compose the frames|FaceFrame::Compose(
       of which the hands|DrawFaceHands(
       of which the last hands put back from the ground|(anonymous namespace)::CopyRuns(
-    find the changed rectangle|FaceFrame::ChangedRect(
-    send it to the window (PutImage)|X11Presenter::Put(
+    find the changed rectangles|FaceFrame::ChangedRect(
+    gather the bands|FaceFrame::PendingBands(
+    put them in the server's pixmaps|X11TickQueue::Add(
+    send the waits and copies|X11TickQueue::Commit(
+    learn the server's time|X11TickQueue::CalibrateServerTime(
+  without a queue: send to the window (PutImage)|X11Presenter::Put(
 the timer's event, from the event loop (no X11 or GLib)|QTimerInfoList::activateTimers(
   the clock's tick handler|TForm1::Timer1Timer(
     repaint through the backing store|QWidgetRepaintManager::paintAndFlush(

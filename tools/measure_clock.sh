@@ -14,12 +14,15 @@
 # are measured over the same seconds. Every figure of a comparison so sees the
 # same load of a shared machine, and the clocks' once-a-second wake-ups
 # compete alike.
-#   bash tools/measure_clock.sh [seconds, default 210] [build dir, default build/default]
+# The seconds are whole minutes: a ticking clock queues a minute of ticks in
+# its X server at a time, so each clock's share then holds the same number of
+# those wakes wherever in its minute the measurement starts.
+#   bash tools/measure_clock.sh [seconds, default 240] [build dir, default build/default]
 # The whole run takes about the seconds plus a minute, and another five
 # minutes for tools/measure_startup.sh (thirty starts a scale) when it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-210}"
+seconds="${1:-240}"
 build="${2:-build/default}"
 dpis=(96 192)
 settle_seconds=5  # after the last start: first paints and lazy set-ups end

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::size_t kPutImageHeaderBytes = 24;
+constexpr std::size_t kLongestPutImageBytes = 64 * 1024;
 
 }  // namespace
 
@@ -65,7 +66,10 @@ bool PutImageArea(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gco
     if (sent.isEmpty()) return true;
     to += sent.topLeft() - area.topLeft();
     const std::size_t rowBytes = static_cast<std::size_t>(sent.width()) * 4;
-    const std::size_t requestBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
+    // Within the server's longest request, and short enough that the rows'
+    // scratch stays small even when a whole face is sent.
+    const std::size_t requestBytes = std::min<std::size_t>(
+        static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4, kLongestPutImageBytes);
     if (requestBytes < kPutImageHeaderBytes + rowBytes) return false;
     const int rowsPerRequest =
         static_cast<int>(std::min<std::size_t>((requestBytes - kPutImageHeaderBytes) / rowBytes, sent.height()));

@@ -24,26 +24,28 @@ std::int64_t SteadyMs(X11TickQueue::Moment moment) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
 }
 
-// Read from the reply's bytes: xcb's iterator over system counters steps
-// over each entry's padding wrongly, and the names after the first come out
+bool HasSync(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
+    return sync && sync->present;
+}
+
+}  // namespace
+
+// Read from the reply's bytes: xcb's iterator over system counters steps over
+// each entry's padding wrongly, and the names after the first come out
 // shifted. Each entry is a counter, a resolution, a name's length and the
 // name, padded to four bytes.
-xcb_sync_counter_t FindSystemCounter(xcb_connection_t* c, const char* wanted) {
-    const XcbReply<xcb_sync_list_system_counters_reply_t> list(
-        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr));
-    if (!list) return 0;
-    const auto* entry = reinterpret_cast<const std::uint8_t*>(list.get() + 1);
-    const std::size_t dataBytes = std::size_t{list->length} * 4;
-    const std::uint8_t* const end = entry + dataBytes;
-    const std::size_t wantedLength = std::strlen(wanted);
+xcb_sync_counter_t SystemCounterNamed(const xcb_sync_list_system_counters_reply_t& reply, std::string_view name) {
+    const auto* entry = reinterpret_cast<const std::uint8_t*>(&reply + 1);
+    const std::uint8_t* const end = entry + std::size_t{reply.length} * 4;
     constexpr std::size_t kEntryHeader = 14;
-    for (std::uint32_t i = 0; i < list->counters_len && static_cast<std::size_t>(end - entry) >= kEntryHeader; ++i) {
+    for (std::uint32_t i = 0; i < reply.counters_len && static_cast<std::size_t>(end - entry) >= kEntryHeader; ++i) {
         std::uint32_t counter;
         std::uint16_t nameLength;
         std::memcpy(&counter, entry, sizeof counter);
         std::memcpy(&nameLength, entry + 12, sizeof nameLength);
         if (static_cast<std::size_t>(end - entry) - kEntryHeader < nameLength) break;
-        if (nameLength == wantedLength && std::memcmp(entry + kEntryHeader, wanted, wantedLength) == 0)
+        if (nameLength == name.size() && std::memcmp(entry + kEntryHeader, name.data(), name.size()) == 0)
             return counter;
         const std::size_t step = (kEntryHeader + nameLength + 3) & ~std::size_t{3};
         if (static_cast<std::size_t>(end - entry) < step) break;
@@ -51,13 +53,6 @@ xcb_sync_counter_t FindSystemCounter(xcb_connection_t* c, const char* wanted) {
     }
     return 0;
 }
-
-bool HasSync(xcb_connection_t* c) {
-    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
-    return sync && sync->present;
-}
-
-}  // namespace
 
 std::unique_ptr<X11TickQueue> X11TickQueue::Open(xcb_connection_t* main, const std::string& display) {
     if (!main || xcb_connection_has_error(main) || !HasSync(main)) return nullptr;
@@ -68,7 +63,10 @@ std::unique_ptr<X11TickQueue> X11TickQueue::Open(xcb_connection_t* main, const s
     const XcbReply<xcb_sync_initialize_reply_t> version(xcb_sync_initialize_reply(
         own, xcb_sync_initialize(own, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION), nullptr));
     if (!version) return nullptr;
-    queue->serverTime_ = FindSystemCounter(own, "SERVERTIME");
+    const XcbReply<xcb_sync_list_system_counters_reply_t> counters(
+        xcb_sync_list_system_counters_reply(own, xcb_sync_list_system_counters(own), nullptr));
+    if (!counters) return nullptr;
+    queue->serverTime_ = SystemCounterNamed(*counters, "SERVERTIME");
     if (!queue->serverTime_) return nullptr;
     queue->cancelled_ = xcb_generate_id(own);
     xcb_sync_create_counter(own, queue->cancelled_, SyncValue(0));

@@ -21,7 +21,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The system counter of this name in a ListSystemCounters reply (whose
+// `length` words of entries follow it in memory); 0 when there is none.
+xcb_sync_counter_t SystemCounterNamed(const xcb_sync_list_system_counters_reply_t& reply, std::string_view name);
 
 class X11TickQueue {
 public:

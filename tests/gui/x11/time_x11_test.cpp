@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -288,4 +289,41 @@ TEST_F(TimeOnX11, UncoveredAfterTicksShowsOnlyTheHandOfNow) {
         Settle(300ms);
     }
     EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
+}
+
+// Grabs the clock every so often for `span`: no red pixel away from the
+// second hand of the last second, and the hand seen standing at least at
+// `positions` places. A queue shown all at once leaves the hand far ahead;
+// one that never shows leaves it behind.
+void ExpectTheSecondHandOnTime(XProbe& x, ClockProcess& clock, std::chrono::seconds span, int positions,
+                               const std::string& screenshot) {
+    const std::optional<ScreenRect> at = x.Geometry(clock.Window());
+    ASSERT_TRUE(at);
+    int redSeen = 0;
+    std::set<std::vector<std::uint32_t>> frames;
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::optional<FacePoint> off = RedAwayFromTheSecondHand(x, clock, redSeen);
+        ASSERT_FALSE(off) << "a red pixel at " << ToString(*off) << " away from the second hand of now; "
+                          << SaveScreenshot(screenshot);
+        frames.insert(x.Grab(*at).rgb);
+        Settle(250ms);
+    }
+    EXPECT_GE(static_cast<int>(frames.size()), positions) << "the second hand did not move every second";
+    EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
+}
+
+// The clock leaves a minute of ticks to the X server: each must show at its
+// own second.
+TEST_F(TimeOnX11, TickingSecondHandShowsEachSecondOnTime) {
+    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(RedSecondHandKeys()));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    ExpectTheSecondHandOnTime(x, clock, 5s, 4, "on-time");
+}
+
+// Past the minute a queue covers, the next one takes over without a gap or a trail.
+TEST_F(TimeOnX11, TicksGoOnPastTheQueuedMinute) {
+    ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(RedSecondHandKeys()));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    ExpectTheSecondHandOnTime(x, clock, 64s, 50, "past-the-minute");
 }
