@@ -235,8 +235,9 @@ const std::vector<QRect>& FaceFrame::PendingBands() {
     constexpr Span kNoSpan{INT_MAX, -1};
     if (rowSpans_.size() != static_cast<std::size_t>(frame_.height())) rowSpans_.assign(frame_.height(), kNoSpan);
     int top = INT_MAX, bottom = -1;
+    const int height = frame_.height();
     for (const HandCoverage::Run& run : pendingRuns_) {
-        if (run.y < 0 || run.y >= frame_.height()) continue;
+        if (run.y < 0 || run.y >= height) continue;
         Span& span = rowSpans_[run.y];
         span.left = std::min(span.left, run.left);
         span.right = std::max(span.right, run.right);

@@ -6,7 +6,12 @@
 #include <QPainter>
 #include <QPen>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -79,6 +84,21 @@ enum ShapeKind { kLineShape, kDiscShape };
 // drawing it in white on black with the face's own mapping, on an image of
 // its box only. A pen thinner than a device pixel is drawn in part, blended:
 // such a shape is always drawn by the painter.
+// The first pixel from `from` on that is not `value`; `end` when there is
+// none. Most of a traced box is untouched, so four pixels are compared at once.
+const QRgb* FirstOtherThan(const QRgb* from, const QRgb* end, QRgb value) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+    for (; end - from >= 4; from += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(four, wanted)));
+        if (same != 0xFFFFu) return from + std::countr_one(same) / 4;
+    }
+#endif
+    while (from != end && *from == value) ++from;
+    return from;
+}
+
 class CoveredPainter {
 public:
     // The runs filled go to `filled`, kept by the caller so that a tick allocates nothing.
@@ -168,15 +188,18 @@ private:
         }
         HandCoverage::Pixels pixels;
         for (int y = within.top(); y <= within.bottom(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(blank.constScanLine(y - canvas.top()));
-            const auto at = [&](int x) { return row[x - canvas.left()]; };
-            for (int x = within.left(); x <= within.right(); ++x) {
-                if (at(x) == kUntouched) continue;
-                const int left = x;
-                for (; x <= within.right() && at(x) != kUntouched; ++x)
-                    if (at(x) != kTraced) return {false, {}};
-                pixels.runs.push_back({y, left, x});
-                pixels.count += static_cast<std::size_t>(x - left);
+            const QRgb* row =
+                reinterpret_cast<const QRgb*>(blank.constScanLine(y - canvas.top())) + (within.left() - canvas.left());
+            const QRgb* const end = row + within.width();
+            for (const QRgb* from = FirstOtherThan(row, end, kUntouched); from != end;
+                 from = FirstOtherThan(from, end, kUntouched)) {
+                const QRgb* to = from;
+                for (; to != end && *to != kUntouched; ++to)
+                    if (*to != kTraced) return {false, {}};
+                const int left = within.left() + static_cast<int>(from - row);
+                pixels.runs.push_back({y, left, left + static_cast<int>(to - from)});
+                pixels.count += static_cast<std::size_t>(to - from);
+                from = to;
             }
         }
         return pixels;

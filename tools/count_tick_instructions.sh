@@ -83,7 +83,7 @@ pid=""
 finish() {
   if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   xsession_stop
-  rm -rf "$work"
+  [ -n "${KEEP_TICK_WORK:-}" ] || rm -rf "$work"
 }
 trap finish EXIT
 # The clock reads its settings beside its program: a copy keeps the build's clean.
