@@ -421,10 +421,13 @@ bool TForm1::QueueTicks() {
     for (int tick = 0; tick < kQueuedTicks; ++tick) {
         const auto at = second + seconds(tick);
         ComposeFaceAt(FaceTimeAt(zone_, at));
-        const QRect changed = face_.ChangedRect();
+        // The bands hold everything that changed: their bounds are the changed rectangle.
+        const std::vector<QRect>& bands = face_.PendingBands();
+        QRect changed;
+        for (const QRect& band : bands) changed |= band;
         if (!changed.isEmpty()) {
             const auto due = steadyNow + duration_cast<steady_clock::duration>(at + kTickMargin - realNow);
-            if (!tickQueue_->Add(due, face_.Image(), face_.PendingBands())) {
+            if (!tickQueue_->Add(due, face_.Image(), bands)) {
                 tickQueue_.reset();
                 return false;
             }
