@@ -7,7 +7,9 @@
 # ticks are the calls of a function that every tick reaches (the clock's
 # FaceFrame::Compose, the Qt timer program's paintEvent), so the window's
 # edges do not matter; a tick is everything the whole process did in the
-# window, every thread, divided by them. A tick's cost depends on where the
+# window, every thread, divided by them (a clock that queues a minute of
+# ticks in its X server composes them all in one wake; a minute's window
+# holds one such wake). A tick's cost depends on where the
 # second hand stands, so the default minute, one whole turn, gives the same
 # figure run after run (within 0.1 %); 20 seconds vary by 7 %.
 #   bash tools/count_tick_instructions.sh [--qt-timer] [--dpi N] [--seconds N, default 60]
@@ -52,8 +54,6 @@ case "$program" in
   a minute of ticks queued in the X server|TForm1::QueueTicks(
     compose the frames|FaceFrame::Compose(
       of which the hands|DrawFaceHands(
-      of which the last hands put back from the ground|(anonymous namespace)::CopyRuns(
-    find the changed rectangles|FaceFrame::ChangedRect(
     gather the bands|FaceFrame::PendingBands(
     put them in the server's pixmaps|X11TickQueue::Add(
     send the waits and copies|X11TickQueue::Commit(

@@ -75,26 +75,40 @@ peak_kib() {
 }
 
 # start NAME DPI COMMAND...: the command on a display of its own, returning
-# once its window is mapped.
+# once its window is mapped. A program whose window does not come within half
+# a minute is started again once on a new display: now and then xclock sits
+# there without a window and without CPU, which would leave a run without
+# its figures.
 start() {
   local name="$1" dpi="$2"; shift 2
-  xsession_start 1024x768x24
-  # Set while the window manager is connected: Xvfb forgets resources when
-  # its last client leaves.
-  echo "Xft.dpi: $dpi" | xrdb -merge
-  (cd "$work/$dpi" && exec "$@") >/dev/null 2>&1 &
-  local pid=$! i
+  local pid attempt i
+  for attempt in 1 2; do
+    xsession_start 1024x768x24
+    # Set while the window manager is connected: Xvfb forgets resources when
+    # its last client leaves.
+    echo "Xft.dpi: $dpi" | xrdb -merge
+    (cd "$work/$dpi" && exec "$@") >/dev/null 2>&1 &
+    pid=$!
+    for i in $(seq 1 300); do
+      xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+      kill -0 "$pid" 2>/dev/null || { echo "measure: $name at $dpi dpi ended at start" >&2; exit 1; }
+      sleep 0.1
+    done
+    [ "$i" -lt 300 ] && break
+    if [ "$attempt" = 1 ]; then
+      echo "measure: $name at $dpi dpi showed no window within half a minute; starting it again" >&2
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      xsession_stop
+    else
+      # Measured all the same: one late window should not cost the whole run.
+      echo "measure: $name at $dpi dpi showed no window again; its figures may be off" >&2
+    fi
+  done
   names+=("$name@$dpi") pids+=("$pid") xpids+=("$XSESSION_XVFB_PID") wms+=("$XSESSION_WM_PID")
   dirs+=("$XSESSION_DIR")
   # The next session takes these over; cleanup stops each from the arrays.
   XSESSION_XVFB_PID="" XSESSION_WM_PID="" XSESSION_DIR=""
-  for i in $(seq 1 600); do
-    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && return 0
-    kill -0 "$pid" 2>/dev/null || { echo "measure: $name at $dpi dpi ended at start" >&2; exit 1; }
-    sleep 0.1
-  done
-  # Measured all the same: one late window should not cost the whole run.
-  echo "measure: $name at $dpi dpi showed no window within a minute; its figures may be off" >&2
 }
 
 for dpi in "${dpis[@]}"; do
