@@ -32,21 +32,26 @@ void X11Presenter::Release() {
     usable_ = false;
 }
 
+xcb_gcontext_t ImageGcFor(xcb_connection_t* connection, xcb_window_t window, std::uint8_t& depth) {
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry) return 0;
+    depth = geometry->depth;
+    if ((depth != 24 && depth != 32) || !TakesImageAsItIs(xcb_get_setup(connection), depth)) return 0;
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    return gc;
+}
+
 bool X11Presenter::Prepare(xcb_window_t window) {
     if (window == window_) return usable_;
     Release();
     window_ = window;
     // Once per native window: Qt makes a new one when the clock turns translucent.
-    const XcbReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    if (!geometry) return false;
-    depth_ = geometry->depth;
-    if ((depth_ != 24 && depth_ != 32) || !TakesImageAsItIs(xcb_get_setup(connection_), depth_)) return false;
-    gc_ = xcb_generate_id(connection_);
-    const std::uint32_t noExposures = 0;
-    xcb_create_gc(connection_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    usable_ = true;
-    return true;
+    gc_ = ImageGcFor(connection_, window, depth_);
+    usable_ = gc_ != 0;
+    return usable_;
 }
 
 bool X11Presenter::Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas) {

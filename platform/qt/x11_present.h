@@ -16,6 +16,11 @@
 // client's byte order, which a QImage of 32 bits already is.
 bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth);
 
+// A GC for drawing into `window` and drawables like it, without exposure
+// events, once the window's depth is known to take a QImage's 32-bit pixels
+// as they are; 0 otherwise. The window's depth goes to `depth`.
+xcb_gcontext_t ImageGcFor(xcb_connection_t* connection, xcb_window_t window, std::uint8_t& depth);
+
 // Puts `area` of a 32-bit image at `to` in a drawable of `depth`, in as many
 // PutImage requests as the server's request length asks; `rows` is the
 // caller's scratch, kept so that sending allocates nothing. False when one

@@ -82,19 +82,10 @@ X11TickQueue::~X11TickQueue() {
 bool X11TickQueue::Prepare(xcb_window_t window) {
     if (window == window_) return usable_;
     window_ = window;
-    usable_ = false;
     if (gc_) xcb_free_gc(own_, gc_);
-    gc_ = 0;
-    const XcbReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(own_, xcb_get_geometry(own_, window), nullptr));
-    if (!geometry) return false;
-    depth_ = geometry->depth;
-    if ((depth_ != 24 && depth_ != 32) || !TakesImageAsItIs(xcb_get_setup(own_), depth_)) return false;
-    gc_ = xcb_generate_id(own_);
-    const std::uint32_t noExposures = 0;
-    xcb_create_gc(own_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    usable_ = true;
-    return true;
+    gc_ = ImageGcFor(own_, window, depth_);
+    usable_ = gc_ != 0;
+    return usable_;
 }
 
 bool X11TickQueue::CalibrateServerTime() {
