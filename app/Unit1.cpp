@@ -413,9 +413,7 @@ bool TForm1::QueueTicks() {
     // Until the queue is sent the frame is ahead of the screen: on any way
     // out before that, the next showing sends it whole.
     bool sent = false;
-    queueingTicks_ = true;
     const auto unsent = qScopeGuard([&] {
-        queueingTicks_ = false;
         if (!sent) face_.ScreenUnknown();
     });
     for (int tick = 0; tick < kQueuedTicks; ++tick) {
@@ -473,7 +471,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ComposeFace() {
-    if (tickQueue_ && tickQueue_->Pending() && !queueingTicks_) StopQueuedTicks();
+    if (tickQueue_ && tickQueue_->Pending()) StopQueuedTicks();
     ComposeFaceAt(clock_());
 }
 

@@ -222,7 +222,6 @@ private:
     // Opened at the first tick that can use it; null without one.
     std::unique_ptr<X11TickQueue> tickQueue_;
     bool tickQueueTried_ = false;
-    bool queueingTicks_ = false;
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;
