@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,7 @@ private:
             return;
         }
         // A millisecond late rather than early: served early, nothing is due yet.
-        again_->start(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+        again_->start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*next - now)));
     }
 
     TForm1& clock_;
