@@ -109,7 +109,8 @@ private:
             return;
         }
         // A millisecond late rather than early: served early, nothing is due yet.
-        again_->start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*next - now)));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+        again_->start(std::max(std::chrono::milliseconds(0), wait));
     }
 
     TForm1& clock_;

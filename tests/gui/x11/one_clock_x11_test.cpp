@@ -176,7 +176,8 @@ TEST_F(OneClockOnX11, AFloodOfSilentConnectionsNeitherStallsTheClockNorKeepsASec
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     for (const auto& entry : std::filesystem::directory_iterator(clock.Folder()))
-        if (entry.path().extension() == ".socket") entry.path().string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (entry.path().extension() == ".socket")
+            entry.path().string().copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_NE(address.sun_path[0], '\0') << "the clock has no socket";
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -195,6 +196,9 @@ TEST_F(OneClockOnX11, AFloodOfSilentConnectionsNeitherStallsTheClockNorKeepsASec
         ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
             << "connection " << i << ": " << std::strerror(errno);
     }
+    // The face as the flood found it: the second hand moves on from it.
+    const ScreenRect face{kClockLeft, kClockTop, 200, 200};
+    const std::vector<std::uint32_t> flooded = x.Grab(face).rgb;
     const double before = ProcessorSeconds(clock.Pid());
     const auto spanStart = std::chrono::steady_clock::now();
     ClockProcess second(x, clock, {});
@@ -202,6 +206,8 @@ TEST_F(OneClockOnX11, AFloodOfSilentConnectionsNeitherStallsTheClockNorKeepsASec
     ExpectLeftToRunningClock(second, clock, "brought it to the front");
     // Not a wait for anything: the span the processor time is measured over, the flood still open.
     std::this_thread::sleep_until(spanStart + kBusySpan);
+    EXPECT_NE(x.Grab(face).rgb, flooded) << "the flooded clock stopped ticking; screenshot: "
+                                         << SaveScreenshot("one-clock-flood-no-tick");
     const double busy = (ProcessorSeconds(clock.Pid()) - before) /
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - spanStart).count();
     for (int fd : flood) close(fd);
