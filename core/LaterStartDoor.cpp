@@ -64,7 +64,7 @@ void LaterStartDoor::LetIn(UniqueFd fd, TimePoint now, const std::function<std::
     // others by mistake, or as root: either way, no word for them.
     if (!PeerIsThisUser(fd.Get())) return;
     std::string received;
-    // A real start has sent its request by now.
+    // A real start has as a rule sent its request by the time it is let in.
     switch (ReadRequest(fd.Get(), received)) {
     case RequestState::Complete: SendAnswer(fd.Get(), answer()); return;
     case RequestState::Bad: return;
