@@ -22,7 +22,9 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-xsession_start_server 640x480x24 || exit 1
+# A window manager keeps the server from resetting whenever a clock of a
+# round leaves it without clients.
+xsession_start 640x480x24 || exit 1
 
 cp "$program" "$work/velmorin"
 cp "$dial" "$work/DEFAULT.BMP"
