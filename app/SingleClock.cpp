@@ -1,6 +1,7 @@
 #include "SingleClock.h"
 
 #include "ClockSettings.h"
+#include "LaterStartDoor.h"
 #include "SettingsLocation.h"
 #include "Unit1.h"
 #include "window_manager.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,43 +88,34 @@ std::string ComeForward(TForm1& clock) {
     return std::string(done) + ' ' + std::to_string(getpid());
 }
 
-// One later start's connection, until its request is answered or refused.
-class LaterStart : public QObject {
-public:
-    LaterStart(TForm1& clock, UniqueFd connection) : QObject(&clock), clock_(clock), connection_(std::move(connection)) {
-        auto* readable = new QSocketNotifier(connection_.Get(), QSocketNotifier::Read, this);
-        connect(readable, &QSocketNotifier::activated, this, &LaterStart::Read);
-        Read();  // the request may be there already
-    }
-
-private:
-    void Read() {
-        if (!connection_) return;
-        const RequestState state = ReadRequest(connection_.Get(), received_);
-        if (state == RequestState::More) return;
-        if (state == RequestState::Complete) SendAnswer(connection_.Get(), ComeForward(clock_));
-        connection_ = UniqueFd();
-        deleteLater();
-    }
-
-    TForm1& clock_;
-    UniqueFd connection_;
-    std::string received_;
-};
-
-// The listening socket, watched by the clock's event loop for as long as the clock lives.
+// The socket's door, served from the clock's event loop for as long as the clock lives.
 class LaterStarts : public QObject {
 public:
-    LaterStarts(TForm1& clock, UniqueFd listener) : QObject(&clock), clock_(clock), listener_(std::move(listener)) {
-        auto* waiting = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
-        connect(waiting, &QSocketNotifier::activated, this, [this] {
-            if (UniqueFd connection = AcceptLaterStart(listener_.Get())) new LaterStart(clock_, std::move(connection));
-        });
+    LaterStarts(TForm1& clock, UniqueFd listener) : QObject(&clock), clock_(clock), door_(std::move(listener)) {
+        if (door_.WatchFd() < 0) return;
+        auto* waiting = new QSocketNotifier(door_.WatchFd(), QSocketNotifier::Read, this);
+        connect(waiting, &QSocketNotifier::activated, this, &LaterStarts::Serve);
+        again_ = new QTimer(this);
+        again_->setSingleShot(true);
+        connect(again_, &QTimer::timeout, this, &LaterStarts::Serve);
     }
 
 private:
+    void Serve() {
+        const auto now = std::chrono::steady_clock::now();
+        const auto next = door_.Serve(now, [this] { return ComeForward(clock_); });
+        if (!next) {
+            again_->stop();
+            return;
+        }
+        // A millisecond late rather than early: served early, nothing is due yet.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+        again_->start(std::max(std::chrono::milliseconds(0), wait));
+    }
+
     TForm1& clock_;
-    UniqueFd listener_;
+    LaterStartDoor door_;
+    QTimer* again_ = nullptr;
 };
 
 }  // namespace

@@ -5,34 +5,87 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+// The write ends the handler writes to: lock-free, so safe in the handler.
+std::atomic<int> closeRequests{-1};  // read by the event loop
+std::atomic<int> endRequests{-1};    // read by the thread that ends the process
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnTerminationSignal(int) {
-    // The socket is not read again once the close has begun, and a burst of
-    // signals fills it: a write that waited would hang the process for good.
-    // The socket never blocks, and a full one already holds a byte that says
+void OnTerminationSignal(int signal) {
+    // The sockets are not read again once the close has begun, and a burst
+    // of signals fills them: a write that waited would hang the process for
+    // good. They never block, and a full one already holds a byte that says
     // the same. The code the signal interrupted may be about to read errno.
     const int interruptedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    const char byte = static_cast<char>(signal);
+    if (const int fd = endRequests.load(); fd >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+    }
+    if (const int fd = closeRequests.load(); fd >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+    }
     errno = interruptedErrno;
+}
+
+// Waits for the first signal, then for the grace, then ends the process.
+// _exit runs no destructor and takes no lock, so neither a main thread that
+// holds one nor the tick thread can stop it.
+void EndAfterGrace(int requests, std::chrono::milliseconds grace) {
+    char signal = 0;
+    while (::read(requests, &signal, 1) != 1) {
+        if (errno != EINTR) return;
+    }
+    timespec until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    const std::chrono::nanoseconds later = std::chrono::nanoseconds(until.tv_nsec) + grace;
+    until.tv_sec += static_cast<time_t>(later / std::chrono::seconds(1));
+    until.tv_nsec = static_cast<long>((later % std::chrono::seconds(1)).count());
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    ::_exit(128 + static_cast<unsigned char>(signal));
 }
 
 }  // namespace
 
+void EndSoonAfterTerminationSignals(std::chrono::milliseconds grace) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    // Only the handler's end never blocks; the thread sleeps on its own.
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    // Signals stay with the other threads, which handle them.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool started = true;
+    try {
+        // Detached: it lives as long as the process, which exits with it asleep.
+        std::thread([requests = ends[0], grace] { EndAfterGrace(requests, grace); }).detach();
+    } catch (const std::system_error&) {
+        started = false;  // no thread to be had: the close alone ends the clock
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (started) endRequests = ends[1];
+}
+
 void CloseOnTerminationSignals(QWidget& window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return;
+    auto* notifier = new QSocketNotifier(pair[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier, fd = pair[0]] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(signalPipe[0], &byte, 1);
+        [[maybe_unused]] const ssize_t ignored = ::read(fd, &byte, 1);
         notifier->setEnabled(false);
         // A message box or dialog may be open, with its own loop: end them,
         // then close the clock from whichever loop runs next. At start-up
@@ -40,6 +93,7 @@ void CloseOnTerminationSignals(QWidget& window) {
         EndModalLoops();
         QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
     });
+    closeRequests = pair[1];
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);

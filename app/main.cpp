@@ -96,6 +96,7 @@ int main(int argc, char* argv[]) {
             finishStart();
             RecoverFromFailedStart(window);
         };
+        EndSoonAfterTerminationSignals(kTerminationGrace);
         CloseOnTerminationSignals(*clock);
         AfterFirstPaint(*clock, finishStart);
         QTimer::singleShot(kFirstFrameWaitMs, clock.get(), finishStart);

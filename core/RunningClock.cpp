@@ -2,6 +2,7 @@
 
 #include "SettingsLocation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -87,11 +88,26 @@ UniqueFd Listen(const std::string& path, std::string& problem) {
     return fd;
 }
 
-enum class AskResult { Answered, NotListening, Silent };
+enum class AskResult { Answered, NotListening, Silent, NotTheClock };
+
+// "raised <pid>" or "flashed <pid>": what a clock answers, and all that a
+// start repeats of it.
+bool IsClocksAnswer(const std::string& answer) {
+    for (const std::string_view done : {kRaisedAnswer, kFlashedAnswer}) {
+        if (answer.size() <= done.size() + 1 || answer.compare(0, done.size(), done) != 0 ||
+            answer[done.size()] != ' ')
+            continue;
+        return std::all_of(answer.begin() + static_cast<std::ptrdiff_t>(done.size()) + 1, answer.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return false;
+}
 
 // Sends the request and reads one answer line, waiting until `deadline`.
 AskResult Ask(const std::string& path, Clock::time_point deadline, std::string& answer) {
-    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking: a blocking connect waits without end while the clock's
+    // queue is full.
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return AskResult::NotListening;
     const sockaddr_un address = SocketAddress(path);
     int connected;
@@ -99,6 +115,7 @@ AskResult Ask(const std::string& path, Clock::time_point deadline, std::string& 
            errno == EINTR) {
     }
     if (connected != 0) return AskResult::NotListening;
+    if (!PeerIsThisUser(fd.Get())) return AskResult::NotTheClock;
     const std::size_t length = std::strlen(kComeForwardRequest);
     if (send(fd.Get(), kComeForwardRequest, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length))
         return AskResult::NotListening;
@@ -112,16 +129,17 @@ AskResult Ask(const std::string& path, Clock::time_point deadline, std::string& 
         if (ready <= 0) return AskResult::Silent;
         char buffer[kMaxAnswer];
         const ssize_t got = recv(fd.Get(), buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR) continue;
-        // Closed without a word: the clock is on its way out.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // Closed without a word: the clock is on its way out, or had too
+        // many connections at once and let this one go.
         if (got <= 0) return AskResult::NotListening;
         answer.append(buffer, static_cast<std::size_t>(got));
         const std::size_t end = answer.find('\n');
         if (end != std::string::npos) {
             answer.resize(end);
-            return AskResult::Answered;
+            return IsClocksAnswer(answer) ? AskResult::Answered : AskResult::NotTheClock;
         }
-        if (answer.size() > kMaxAnswer) return AskResult::NotListening;
+        if (answer.size() > kMaxAnswer) return AskResult::NotTheClock;
     }
 }
 
@@ -145,28 +163,11 @@ int UniqueFd::Release() {
     return fd;
 }
 
-UniqueFd AcceptLaterStart(int listener) {
-    return UniqueFd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-}
-
-RequestState ReadRequest(int connection, std::string& received) {
-    for (;;) {
-        char buffer[kMaxAnswer];
-        const ssize_t got = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return RequestState::More;
-        if (got <= 0) return RequestState::Bad;
-        received.append(buffer, static_cast<std::size_t>(got));
-        const std::string_view request = kComeForwardRequest;
-        if (received == request) return RequestState::Complete;
-        if (received.size() >= request.size() || request.compare(0, received.size(), received) != 0)
-            return RequestState::Bad;
-    }
-}
-
-void SendAnswer(int connection, const std::string& answer) {
-    const std::string line = answer + "\n";
-    (void)send(connection, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+bool PeerIsThisUser(int connection) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == getuid();
 }
 
 RuntimeFolder ChooseRuntimeFolder(const std::string& xdgRuntimeDir) {
@@ -214,6 +215,10 @@ ClockStart StartOnSettingsFile(const std::string& canonicalSettingsPath, const s
         case AskResult::Silent:
             start.outcome = ClockStart::Outcome::NoAnswer;
             start.problem = "it did not answer";
+            return start;
+        case AskResult::NotTheClock:
+            start.outcome = ClockStart::Outcome::NoAnswer;
+            start.problem = "what answers on its socket is not a clock of this user's";
             return start;
         case AskResult::NotListening: break;
         }

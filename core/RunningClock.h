@@ -45,21 +45,14 @@ private:
     int fd_ = -1;
 };
 
+// Whether the process at the other end of a connected local socket (as it
+// was when it connected or listened) is this user's.
+bool PeerIsThisUser(int connection);
+
 // What a later start sends, and the running clock's answers to it.
 inline constexpr const char* kComeForwardRequest = "come-forward\n";
 inline constexpr const char* kRaisedAnswer = "raised";
 inline constexpr const char* kFlashedAnswer = "flashed";
-
-// The running clock's side of one later start, on its listening socket.
-// Accepts a waiting start: a non-blocking connection, or an empty one.
-UniqueFd AcceptLaterStart(int listener);
-// Reads what the start has sent so far into `received`: Complete once its
-// request is whole, More while it may still come, Bad for anything else
-// (another request, too long, the start gone).
-enum class RequestState { More, Complete, Bad };
-RequestState ReadRequest(int connection, std::string& received);
-// The answer line; a few bytes, which the socket's buffer always takes.
-void SendAnswer(int connection, const std::string& answer);
 
 // What a start on a settings file is to do.
 struct ClockStart {
@@ -67,7 +60,7 @@ struct ClockStart {
         Run,              // this is the clock on the file: lock and listener held
         RunUnguarded,     // no safe runtime folder: runs, but cannot keep others away
         ComeForwardDone,  // the running clock came forward; `answer` says how
-        NoAnswer,         // a clock holds the file but did not answer in time
+        NoAnswer,         // a clock holds the file but did not answer in time, or not as one
     };
     Outcome outcome = Outcome::Run;
     UniqueFd lock;      // for Run: held for the life of the process
@@ -79,6 +72,8 @@ struct ClockStart {
 // Claims the settings file for this process, or asks the clock that has it
 // to come forward and waits up to `patience` for its answer. A clock that is
 // still starting, or ending, is waited for within the same time: two starts
-// at once give one clock.
+// at once give one clock. Nothing on the socket holds it longer: a full
+// queue is waited out within the time, and a socket of another user's or an
+// answer that is not the clock's ends it at once.
 ClockStart StartOnSettingsFile(const std::string& canonicalSettingsPath, const std::string& xdgRuntimeDir,
                                std::chrono::milliseconds patience);

@@ -1,5 +1,6 @@
 // A session that ends sends its signals in bursts, and a close already on its
-// way reads no more of them: none of them may hang the clock.
+// way reads no more of them: none of them may hang the clock. And a main
+// thread that never comes back to its loop does not keep the process alive.
 #include "TerminationSignals.h"
 #include "modal_loops.h"
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 
 namespace {
@@ -57,6 +60,29 @@ TEST_F(TerminationSignalsTest, ASignalThatFindsTheSocketFullLeavesErrnoAsItWas) 
     errno = EDOM;
     std::raise(SIGTERM);
     EXPECT_EQ(errno, EDOM) << "the interrupted code would read the handler's errno";
+}
+
+// Each signal in a process of its own (the end is the process's): the main
+// thread stays busy, never running the event loop that would close the window.
+TEST(TerminationGrace, ASignalEndsTheProcessWhileTheMainThreadNeverReturnsToItsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                QWidget window;
+                window.show();
+                EndSoonAfterTerminationSignals(kTerminationGrace);
+                CloseOnTerminationSignals(window);
+                std::raise(signal);
+                // Far past the grace: had the process not ended by then, it exits 0, which fails.
+                const auto until = std::chrono::steady_clock::now() + 60 * kTerminationGrace;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(128 + signal), "")
+            << "signal " << signal;
+    }
 }
 
 }  // namespace

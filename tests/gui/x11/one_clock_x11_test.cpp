@@ -1,16 +1,25 @@
 // One clock per settings file, on a real desktop: a second start on the file
 // of a running clock brings that clock forward (or, at the bottom, makes it
 // flash) and ends; a clock killed with SIGKILL does not block the next one;
-// clocks of different files run side by side.
+// clocks of different files run side by side; a flood of connections that
+// say nothing neither stalls the clock nor keeps a second start out.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +31,30 @@ constexpr std::uint32_t kCoverColour = 0x3C9A5B;
 // flash changes it.
 constexpr ScreenRect kQuietPatch{219, 96, 6, 6};
 constexpr auto kStartLimit = 30s;
+// Connections of the flood: more than a process of a desktop session may
+// have open.
+constexpr int kFlood = 1100;
+constexpr rlim_t kSessionDescriptors = 1024;
+// The clock's share of one processor while flooded, measured over a span:
+// it ticks once a second, so anything near this is a spinning loop.
+constexpr double kMostBusyWhileFlooded = 0.25;
+constexpr auto kBusySpan = 3s;
+// Far less than a start's patience with a clock that does not answer.
+constexpr auto kFloodedStartLimit = 10s;
+
+// The processor time the process has used so far, in seconds.
+double ProcessorSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the name, which may hold spaces: utime and stime are the 12th and 13th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int n = 1; n <= 13 && fields >> field; ++n)
+        if (n >= 12) ticks += std::stoull(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 std::string ClockIni(int place) {
     return IniText({{"FORM_LEFT", std::to_string(kClockLeft)},
@@ -134,6 +167,54 @@ TEST_F(OneClockOnX11, ClocksOfDifferentSettingsFilesRunSideBySide) {
     ClockProcess again(x, first, {"--config", other});
     ExpectLeftToRunningClock(again, second, "brought it to the front");
     EXPECT_EQ(ClockWindows(), 2);
+}
+
+TEST_F(OneClockOnX11, AFloodOfSilentConnectionsNeitherStallsTheClockNorKeepsASecondStartOut) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0));
+    ASSERT_EQ(clock.WaitForWindow(kStartLimit), "");
+    // The clock's runtime folder is its own folder here; its socket is the one in it.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    for (const auto& entry : std::filesystem::directory_iterator(clock.Folder()))
+        if (entry.path().extension() == ".socket")
+            entry.path().string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_NE(address.sun_path[0], '\0') << "the clock has no socket";
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < kFlood + 100) GTEST_SKIP() << "this process may not open " << kFlood << " connections";
+    // The clock with a desktop session's usual limit, which the flood outnumbers.
+    const rlimit sessions{std::min<rlim_t>(kSessionDescriptors, limit.rlim_max), limit.rlim_max};
+    ASSERT_EQ(prlimit(clock.Pid(), RLIMIT_NOFILE, &sessions, nullptr), 0) << std::strerror(errno);
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, kFlood + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    std::vector<int> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        flood.push_back(fd);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << "connection " << i << ": " << std::strerror(errno);
+    }
+    // The face as the flood found it: the second hand moves on from it.
+    const ScreenRect face{kClockLeft, kClockTop, 200, 200};
+    const std::vector<std::uint32_t> flooded = x.Grab(face).rgb;
+    const double before = ProcessorSeconds(clock.Pid());
+    const auto spanStart = std::chrono::steady_clock::now();
+    ClockProcess second(x, clock, {});
+    ASSERT_TRUE(second.WaitForExit(kFloodedStartLimit).has_value()) << "the second start waits behind the flood";
+    ExpectLeftToRunningClock(second, clock, "brought it to the front");
+    // Not a wait for anything: the span the processor time is measured over, the flood still open.
+    std::this_thread::sleep_until(spanStart + kBusySpan);
+    EXPECT_NE(x.Grab(face).rgb, flooded) << "the flooded clock stopped ticking; screenshot: "
+                                         << SaveScreenshot("one-clock-flood-no-tick");
+    const double busy = (ProcessorSeconds(clock.Pid()) - before) /
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - spanStart).count();
+    for (int fd : flood) close(fd);
+    EXPECT_LT(busy, kMostBusyWhileFlooded) << "the flooded clock kept a processor busy";
+    EXPECT_TRUE(clock.Running());
+    EXPECT_EQ(clock.Stderr(), "") << "the clock wrote about the connections";
+    EXPECT_EQ(ClockWindows(), 1);
 }
 
 TEST_F(OneClockOnX11, StartsAtTheSameMomentGiveOneClock) {
