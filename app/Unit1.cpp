@@ -13,6 +13,7 @@
 #include "dib_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
+#include "file.h"
 #include "window_manager.h"
 #include "window_shape.h"
 #include "x11.h"
@@ -183,6 +184,15 @@ int TForm1::LoadImage() {
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
         const std::string name = PictureFile(FileName);
+        // Opened once and without waiting: a pipe, a device or a folder is no
+        // dial and fails at once, and the BMP reader decodes the very file
+        // whose size it judged, whatever the name comes to mean meanwhile.
+        std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(name.c_str());
+        if (!file) {
+            if (platform::PathExists(name.c_str()))
+                std::fprintf(stderr, "velmorin: %s: not a regular file that can be read\n", FileName.c_str());
+            return 1;
+        }
         // A file of a few bytes can claim a picture whose face would take
         // all memory: refused before its pixels are decoded, at the highest
         // scale of any monitor the clock may be moved to.
@@ -190,23 +200,24 @@ int TForm1::LoadImage() {
         const qreal scale = HighestScale(*this);
         if (AlphaPicture::IsAlphaPictureFile(name)) return LoadAlphaPicture(name, scale);
         const int zoom = ScaleInUse(Scale);
-        if (!PictureFileFitsMemoryBudget(name.c_str(), scale, zoom)) return 1;
+        int fitting = 0;
+        const BmpAdmission fits = [&](const BITMAPINFOHEADER& claimed) {
+            fitting = ScaleWithinBudget(claimed.biWidth, claimed.biHeight, claimed.biBitCount, scale, zoom);
+            return fitting != 0;
+        };
         BITMAPINFO* info = nullptr;
         void* bits = nullptr;
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
-        if (ReadBmpFile(name.c_str(), &info, &bits, &bitmap, &palette) != 0) return 1;
+        const int read = ReadBmpFile(*file, &info, &bits, &bitmap, &palette, fits);
+        file.reset();
+        if (read == kBmpTooLarge)
+            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", FileName.c_str());
+        if (read != kBmpOk) return 1;
         BmpInfo.reset(info);
         BmpBits = bits;
         BmpHandle.reset(bitmap);
         PalHandle.reset(palette);
-        // Again as read: the file may have changed in between.
-        const BITMAPINFOHEADER& read = BmpInfo->bmiHeader;
-        const int fitting = ScaleWithinBudget(read.biWidth, read.biHeight, read.biBitCount, scale, zoom);
-        if (fitting == 0) {
-            FreeImage();
-            return 1;
-        }
         if (fitting != zoom)
             std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at %d%%; shown at %d%%\n",
                          FileName.c_str(), zoom, fitting);

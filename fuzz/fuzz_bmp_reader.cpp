@@ -1,5 +1,7 @@
-// Feeds arbitrary files to the BMP reader, and every picture it accepts to
-// the pixel lookup, the copy and the region builder.
+// Feeds arbitrary files to the BMP reader as the clock reads a dial (one open
+// file, its headers put to the face's memory budget), and every picture it
+// accepts to the pixel lookup, the copy and the region builder.
+#include "FaceMemory.h"
 #include "bmp_reader.h"
 #include "dib_pixels.h"
 #include "memory.h"
@@ -34,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0 && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);
 
-    const BmpReadResult picture(path);
+    const BmpReadResult picture(path, true, [](const BITMAPINFOHEADER& claimed) {
+        return ScaleWithinBudget(claimed.biWidth, claimed.biHeight, claimed.biBitCount, 1, 100) != 0;
+    });
     if (picture.code != kBmpOk) return 0;
     const BITMAPINFO* info = picture.info;
     const void* bits = picture.bits;

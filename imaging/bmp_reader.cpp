@@ -69,6 +69,18 @@ std::uint64_t ImageSize(const BITMAPINFOHEADER& header) {
     return rowSize * rows;
 }
 
+// The longest stream that draws every pixel of the picture: each pixel a run
+// of its own (two bytes), a jump to the next row (four) and the end of the
+// bitmap. Beyond it only escapes that move nothing could follow, and a file
+// of any length would otherwise be read into memory whole.
+std::uint64_t LongestRleStream(const BITMAPINFOHEADER& header) {
+    constexpr std::uint64_t kRunBytes = 2, kRowJumpBytes = 4, kEndBytes = 2;
+    const std::uint64_t width = header.biWidth > 0 ? static_cast<std::uint64_t>(header.biWidth) : 0;
+    const auto rows = static_cast<std::uint64_t>(BmpRowCount(header));
+    // Width and rows are below 2^31: the product stays below 2^64.
+    return (width * kRunBytes + kRowJumpBytes) * rows + kEndBytes;
+}
+
 HPALETTE MakePalette(BITMAPINFO& info, std::size_t colorCount) {
     const std::size_t bytes =
         offsetof(LOGPALETTE, palPalEntry) + colorCount * sizeof(PALETTEENTRY);
@@ -88,24 +100,34 @@ HPALETTE MakePalette(BITMAPINFO& info, std::size_t colorCount) {
 
 int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBITMAP* bitmapOut,
                 HPALETTE* paletteOut) {
+    return ReadBmpFile(fileName, infoOut, bitsOut, bitmapOut, paletteOut, BmpAdmission());
+}
+
+int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBITMAP* bitmapOut,
+                HPALETTE* paletteOut, const BmpAdmission& admit) {
     errno = 0;
     if (!platform::PathExists(fileName)) return kBmpNotFound;
     std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(fileName);
     if (!file) return kBmpCannotOpen;
+    return ReadBmpFile(*file, infoOut, bitsOut, bitmapOut, paletteOut, admit);
+}
 
+int ReadBmpFile(platform::ReadOnlyFile& file, BITMAPINFO** infoOut, void** bitsOut,
+                HBITMAP* bitmapOut, HPALETTE* paletteOut, const BmpAdmission& admit) {
     BITMAPFILEHEADER fileHeader{};
     std::size_t got = 0;
-    if (!file->Seek(0) || !file->Read(&fileHeader, sizeof fileHeader, got)) return kBmpReadFailed;
+    if (!file.Seek(0) || !file.Read(&fileHeader, sizeof fileHeader, got)) return kBmpReadFailed;
     if (got < sizeof fileHeader || fileHeader.bfType != kBmpSignature) return kBmpNotBmp;
 
     BITMAPINFOHEADER header{};
-    if (!ReadExactly(*file, &header, sizeof header)) return kBmpReadFailed;
+    if (!ReadExactly(file, &header, sizeof header)) return kBmpReadFailed;
 
     // Refused before anything is allocated: a bit count without a header block
     // size, and headers whose first 40 bytes are not a BITMAPINFOHEADER (the
     // 12-byte core header, OS/2 2.x, unknown sizes).
     const std::optional<PixelFormat> format = FormatOf(header.biBitCount);
     if (!format || !IsAcceptedHeaderSize(header.biSize)) return kBmpUnsupported;
+    if (admit && !admit(header)) return kBmpTooLarge;
 
     InfoBlock info(static_cast<BITMAPINFO*>(::operator new(format->blockSize)));
     std::memcpy(&info->bmiHeader, &header, sizeof header);
@@ -117,11 +139,11 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
         std::min<std::uint64_t>(imageSize, std::numeric_limits<DWORD>::max()));
     // The compressed stream never needs more than the file holds, whatever
     // biSizeImage claims.
-    const std::uint64_t fileSize = file->Size();
+    const std::uint64_t fileSize = file.Size();
     const std::uint64_t bytesAfterOffset = BytesAfter(fileSize, fileHeader.bfOffBits);
-    const std::uint64_t dataSize =
-        std::min<std::uint64_t>(header.biSizeImage != 0 ? header.biSizeImage : bytesAfterOffset,
-                                bytesAfterOffset);
+    const std::uint64_t dataSize = std::min(
+        {header.biSizeImage != 0 ? std::uint64_t{header.biSizeImage} : bytesAfterOffset, bytesAfterOffset,
+         LongestRleStream(header)});
 
     platform::GdiPtr<Palette> palette;
     if (format->colorCount > 0) {
@@ -131,8 +153,8 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
         }
         const std::size_t tableBytes = format->colorCount * sizeof(RGBQUAD);
         std::memset(info->bmiColors, 0, tableBytes);
-        if (!file->Seek(std::uint64_t{sizeof(BITMAPFILEHEADER)} + header.biSize) ||
-            !ReadExactly(*file, info->bmiColors, tableBytes)) {
+        if (!file.Seek(std::uint64_t{sizeof(BITMAPFILEHEADER)} + header.biSize) ||
+            !ReadExactly(file, info->bmiColors, tableBytes)) {
             return kBmpReadFailed;
         }
         if (paletteOut != nullptr) {
@@ -150,7 +172,7 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
 
     switch (header.biCompression) {
     case BI_RGB:
-        if (!file->Seek(fileHeader.bfOffBits) || !ReadExactly(*file, bits, bitmap->imageSize)) {
+        if (!file.Seek(fileHeader.bfOffBits) || !ReadExactly(file, bits, bitmap->imageSize)) {
             return kBmpReadFailed;
         }
         break;
@@ -163,7 +185,7 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
         platform::FixedBlock image = platform::FixedBlock::AllocateZeroed(bitmap->imageSize);
         if (!data || !image) return kBmpDibFailed;
         std::size_t delivered = 0;
-        if (!file->Seek(fileHeader.bfOffBits) || !file->Read(data.data(), data.size(), delivered)) {
+        if (!file.Seek(fileHeader.bfOffBits) || !file.Read(data.data(), data.size(), delivered)) {
             return kBmpReadFailed;
         }
         const std::span<const BYTE> stream(data.data(), delivered);
@@ -180,7 +202,6 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
         return kBmpUnsupported;
     }
 
-    file.reset();
     *infoOut = info.release();
     *bitsOut = bits;
     *bitmapOut = bitmap.release();
@@ -191,8 +212,8 @@ int ReadBmpFile(const char* fileName, BITMAPINFO** infoOut, void** bitsOut, HBIT
 void FreeBmpInfo(BITMAPINFO* info) { ::operator delete(info); }
 
 // In the body: the out-parameters are initialised before the call.
-BmpReadResult::BmpReadResult(const std::string& path, bool wantPalette) {
-    code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr);
+BmpReadResult::BmpReadResult(const std::string& path, bool wantPalette, const BmpAdmission& admit) {
+    code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, wantPalette ? &palette : nullptr, admit);
 }
 
 BmpReadResult::~BmpReadResult() {
@@ -211,6 +232,7 @@ const char* BmpErrorText(int code) {
     case kBmpPaletteFailed: return "palette cannot be created";
     case kBmpDibFailed: return "bitmap cannot be created";
     case kBmpUnsupported: return "unsupported BMP format";
+    case kBmpTooLarge: return "picture does not fit in memory";
     default: return "unknown error";
     }
 }

@@ -1,8 +1,10 @@
 // Reads a BMP file into a DIB section with an optional logical palette.
 #pragma once
 
+#include "file.h"
 #include "gdi.h"
 
+#include <functional>
 #include <string>
 
 // Result codes of ReadBmpFile: the 1000s mean the file could not be found,
@@ -16,6 +18,7 @@ enum BmpError : int {
     kBmpPaletteFailed = 2020,
     kBmpDibFailed = 2030,
     kBmpUnsupported = 2040,
+    kBmpTooLarge = 2050,
 };
 
 // On success returns 0 and hands over the header block (allocated with the
@@ -25,6 +28,20 @@ enum BmpError : int {
 // out-parameters untouched and holds nothing.
 int ReadBmpFile(const char* fileName, BITMAPINFO** info, void** bits, HBITMAP* bitmap,
                 HPALETTE* palette);
+
+// Says, from the headers alone, whether the picture they claim may be read:
+// asked once the headers are read and found usable, before anything is
+// allocated. A picture it refuses gets kBmpTooLarge.
+using BmpAdmission = std::function<bool(const BITMAPINFOHEADER& header)>;
+
+// As ReadBmpFile, with the picture first put to admit (none admits any).
+int ReadBmpFile(const char* fileName, BITMAPINFO** info, void** bits, HBITMAP* bitmap,
+                HPALETTE* palette, const BmpAdmission& admit);
+
+// As ReadBmpFile, from a file already open: the headers admit judges are
+// those of the pixels read, whatever the name comes to mean meanwhile.
+int ReadBmpFile(platform::ReadOnlyFile& file, BITMAPINFO** info, void** bits, HBITMAP* bitmap,
+                HPALETTE* palette, const BmpAdmission& admit = {});
 
 // Releases a header block handed out by ReadBmpFile; null is allowed.
 void FreeBmpInfo(BITMAPINFO* info);
@@ -41,7 +58,7 @@ struct BmpReadResult {
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
 
-    explicit BmpReadResult(const std::string& path, bool wantPalette = true);
+    explicit BmpReadResult(const std::string& path, bool wantPalette = true, const BmpAdmission& admit = {});
     BmpReadResult(const BmpReadResult&) = delete;
     BmpReadResult& operator=(const BmpReadResult&) = delete;
     ~BmpReadResult();

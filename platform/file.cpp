@@ -4,11 +4,33 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+std::mutex afterOpenLock;
+std::function<void()> afterOpen;
+
+void RunActionAfterOpen() {
+    std::function<void()> action;
+    {
+        const std::lock_guard hold(afterOpenLock);
+        action.swap(afterOpen);
+    }
+    if (action) action();
+}
+
+}  // namespace
+
+void RunAfterNextOpen(std::function<void()> action) {
+    const std::lock_guard hold(afterOpenLock);
+    afterOpen = std::move(action);
+}
 
 bool PathExists(const char* name) {
     if (name == nullptr) return false;
@@ -27,6 +49,7 @@ std::optional<ReadOnlyFile> ReadOnlyFile::Open(const char* name) {
     ReadOnlyFile file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    RunActionAfterOpen();
     return file;
 }
 

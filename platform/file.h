@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -32,5 +33,9 @@ private:
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
+
+// For tests of a file swapped under its name: action runs once, right after
+// the next Open has checked the file it opened and before it returns.
+void RunAfterNextOpen(std::function<void()> action);
 
 }  // namespace platform

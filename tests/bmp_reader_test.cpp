@@ -10,11 +10,15 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +153,19 @@ const FailureCase kFailureCases[] = {
          return path;
      }},
     {"CharacterDevice", kBmpCannotOpen, [](const TempDir&) { return std::string("/dev/null"); }},
+    {"UnixSocket", kBmpCannotOpen,
+     [](const TempDir& d) {
+         const std::string path = d.Path("socket.bmp");
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (path.size() >= sizeof address.sun_path) return std::string();
+         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         // The name stays when the socket is closed.
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound ? path : std::string();
+     }},
 
     // 1030: the file ends inside a part that must be read whole.
     {"FileHeaderOnly", kBmpReadFailed,
@@ -339,7 +356,7 @@ TEST_F(ReaderTest, UnreadableFileIs1020) {
 
 TEST(BmpErrorText, EveryCodeHasItsOwnText) {
     const int codes[] = {kBmpOk, kBmpNotFound, kBmpCannotOpen, kBmpReadFailed, kBmpNotBmp,
-                         kBmpPaletteFailed, kBmpDibFailed, kBmpUnsupported};
+                         kBmpPaletteFailed, kBmpDibFailed, kBmpUnsupported, kBmpTooLarge};
     std::map<std::string, int> seen;
     for (int code : codes) {
         const std::string text = BmpErrorText(code);
@@ -600,6 +617,124 @@ TEST_F(ReaderTest, RleOffBitsPastTheEndGivesAnEmptyPicture) {
     ReadResult result(dir_.Write("a.bmp", bmp));
     ASSERT_EQ(result.code, kBmpOk);
     EXPECT_EQ(result.pixels(), std::vector<BYTE>(8, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Admission: the picture the headers claim is judged before anything is
+// allocated, on the file whose pixels are then read.
+
+// A run-length picture of any size in a few bytes: its stream only ends it.
+BmpBuilder HeaderOnlyRle8(LONG width, LONG height) {
+    BmpBuilder bmp = WithSize(MakeBmp(1, 1, 8), width, height);
+    bmp.info.biCompression = BI_RLE8;
+    bmp.pixels = {0, 1};  // end of bitmap
+    bmp.info.biSizeImage = 2;
+    return bmp;
+}
+
+struct AdmissionCase {
+    const char* name;
+    BmpBuilder (*make)();
+    bool admitted;
+    int expected;
+    LONG width, height;
+    WORD bitCount;
+};
+
+const AdmissionCase kAdmissionCases[] = {
+    {"AdmittedPictureIsRead", [] { return MakeBmp(3, 2, 24); }, true, kBmpOk, 3, 2, 24},
+    {"RefusedPictureIsTooLarge", [] { return MakeBmp(3, 2, 24); }, false, kBmpTooLarge, 3, 2, 24},
+    {"TopDownHeightAsTheFileGivesIt", [] { return WithSize(MakeBmp(3, 2, 8), 3, -2); }, false, kBmpTooLarge, 3, -2, 8},
+    // 32768 x 32768 at 8 bits: a GiB for the section and as much to decode into.
+    {"HeaderOnlyRleOfFullSideRefused", [] { return HeaderOnlyRle8(32768, 32768); }, false, kBmpTooLarge, 32768, 32768, 8},
+};
+
+class ReaderAdmissionTest : public ReaderTest, public ::testing::WithParamInterface<AdmissionCase> {};
+
+TEST_P(ReaderAdmissionTest, JudgesTheClaimedSizeBeforeAnythingIsAllocated) {
+    const AdmissionCase& c = GetParam();
+    const std::string path = dir_.Write("a.bmp", c.make());
+    const long objectsBefore = GdiObjectCount();
+    int asked = 0;
+    long objectsWhenAsked = -1;
+    BITMAPINFOHEADER claimed{};
+    // A fixed block allocated before the answer would fail the read.
+    platform::FailNextFixedAllocations(c.admitted ? 0 : 1);
+    const BmpAdmission admit = [&](const BITMAPINFOHEADER& header) {
+        ++asked;
+        claimed = header;
+        objectsWhenAsked = GdiObjectCount();
+        return c.admitted;
+    };
+    BITMAPINFO* const infoBefore = reinterpret_cast<BITMAPINFO*>(std::uintptr_t{0x1000});
+    BITMAPINFO* info = infoBefore;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    const int code = ReadBmpFile(path.c_str(), &info, &bits, &bitmap, &palette, admit);
+    EXPECT_EQ(code, c.expected);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(objectsWhenAsked, objectsBefore);
+    EXPECT_EQ(claimed.biWidth, c.width);
+    EXPECT_EQ(claimed.biHeight, c.height);
+    EXPECT_EQ(claimed.biBitCount, c.bitCount);
+    if (code == kBmpOk) {
+        EXPECT_EQ(info->bmiHeader.biWidth, c.width);
+        FreeBmpInfo(info);
+        DeleteObject(bitmap);
+        DeleteObject(palette);
+    } else {
+        EXPECT_EQ(info, infoBefore) << "a refused picture hands over nothing";
+        EXPECT_EQ(bitmap, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, ReaderAdmissionTest, ::testing::ValuesIn(kAdmissionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, FilesTheReaderRefusesOnItsOwnAreNotPutToTheAdmission) {
+    for (const BmpBuilder& bmp : {WithBitCount(MakeBmp(2, 2, 24), 7), WithHeaderSize(MakeBmp(2, 2, 24), 64)}) {
+        bool asked = false;
+        ReadResult result(dir_.Write("a.bmp", bmp), true, [&](const BITMAPINFOHEADER&) { return asked = true; });
+        EXPECT_EQ(result.code, kBmpUnsupported);
+        EXPECT_FALSE(asked);
+    }
+}
+
+// The name comes to mean another file between the check and the decode: the
+// pixels read are still those of the file whose headers were judged.
+TEST_F(ReaderTest, FileSwappedUnderItsNameAfterAdmissionIsNotWhatIsRead) {
+    const BmpBuilder small = MakeBmp(3, 2, 24);
+    const std::string path = dir_.Write("dial.bmp", small);
+    const std::string huge = dir_.Write("huge.bmp", HeaderOnlyRle8(32768, 16384));
+    std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path.c_str());
+    ASSERT_TRUE(file);
+    const BmpAdmission swapThenAdmitSmall = [&](const BITMAPINFOHEADER& header) {
+        EXPECT_EQ(::rename(huge.c_str(), path.c_str()), 0);
+        return header.biWidth == 3;
+    };
+    BITMAPINFO* info = nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(ReadBmpFile(*file, &info, &bits, &bitmap, nullptr, swapThenAdmitSmall), kBmpOk);
+    EXPECT_EQ(info->bmiHeader.biWidth, 3);
+    EXPECT_EQ(info->bmiHeader.biHeight, 2);
+    const auto* pixels = static_cast<const BYTE*>(bits);
+    EXPECT_EQ(std::vector<BYTE>(pixels, pixels + small.pixels.size()), small.pixels);
+    FreeBmpInfo(info);
+    DeleteObject(bitmap);
+    EXPECT_EQ(ReadResult(path).code, kBmpOk) << "the name reads as the swapped-in file";
+    EXPECT_EQ(ReadResult(path, true, [](const BITMAPINFOHEADER& h) { return h.biWidth == 3; }).code, kBmpTooLarge);
+}
+
+// A file swapped between its opening and its first read, by name.
+TEST_F(ReaderTest, ReadingByNameJudgesAndDecodesTheFileItOpened) {
+    const std::string path = dir_.Write("dial.bmp", MakeBmp(3, 2, 24));
+    const std::string huge = dir_.Write("huge.bmp", HeaderOnlyRle8(32768, 16384));
+    platform::RunAfterNextOpen([&] { EXPECT_EQ(::rename(huge.c_str(), path.c_str()), 0); });
+    ReadResult result(path, true, [](const BITMAPINFOHEADER& h) { return h.biWidth == 3; });
+    ASSERT_EQ(result.code, kBmpOk);
+    EXPECT_EQ(result.header().biWidth, 3);
 }
 
 // ---------------------------------------------------------------------------

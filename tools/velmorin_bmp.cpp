@@ -1,6 +1,7 @@
 // velmorin-bmp: shows dial authors what the clock makes of a BMP file, using
 // the clock's own reader and region builder (not Qt's decoder), so that what
 // the tool says is what the clock will do.
+#include "FaceMemory.h"
 #include "bmp_reader.h"
 #include "dib_pixels.h"
 #include "file.h"
@@ -30,6 +31,7 @@ constexpr int kExitRead = 0;
 constexpr int kExitNotRead = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCannotWrite = 3;
+constexpr int kExitTooLarge = 4;
 
 constexpr const char* kUsage =
     "usage: velmorin-bmp FILE [--png OUT.png] [--region] [--mask OUT.png]\n"
@@ -44,7 +46,9 @@ constexpr const char* kUsage =
     "  --mask OUT.png  write that region as a black-and-white PNG (black = kept)\n"
     "\n"
     "Exit status: 0 the file reads, 1 it does not (\"error CODE: reason\" on\n"
-    "standard error), 2 wrong usage, 3 an output file cannot be written.\n";
+    "standard error), 2 wrong usage, 3 an output file cannot be written, 4 the\n"
+    "clock's face of the picture would not fit in its memory budget at scale 1\n"
+    "(the clock refuses it too; its pixels are not read).\n";
 
 struct Options {
     std::string file;
@@ -237,11 +241,22 @@ void PrintRegion(const RegionData* region, int transparent) {
 int Run(const Options& options) {
     PrintRawHeaders(options.file);
 
-    const BmpReadResult picture(options.file);
+    // The clock's own budget at scale 1: its face holds more copies of the
+    // picture than the decoded pixels, the PNG and the mask together, so
+    // nothing the clock would show takes the tool beyond it.
+    std::uint64_t claimedBytes = 0;
+    const BmpAdmission fits = [&](const BITMAPINFOHEADER& claimed) {
+        claimedBytes = FaceMemoryBytes(claimed.biWidth, BmpRowCount(claimed), claimed.biBitCount, 1);
+        return FaceFitsMemoryBudget(claimed.biWidth, claimed.biHeight, claimed.biBitCount, 1);
+    };
+    const BmpReadResult picture(options.file, true, fits);
     if (picture.code != kBmpOk) {
         std::fflush(stdout);
         std::fprintf(stderr, "error %d: %s\n", picture.code, BmpErrorText(picture.code));
-        return kExitNotRead;
+        if (picture.code != kBmpTooLarge) return kExitNotRead;
+        std::fprintf(stderr, "the clock's face of it would take %" PRIu64 " MiB at scale 1, beyond its budget of %" PRIu64
+                             " MiB\n", (claimedBytes + (1u << 20) - 1) >> 20, kFaceMemoryBudget >> 20);
+        return kExitTooLarge;
     }
     PrintReadResult(picture);
 

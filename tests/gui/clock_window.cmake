@@ -1,6 +1,7 @@
 # The clock window in-process on the offscreen platform: the picture's
-# lifecycle, the painted face, the INI file at start and exit, and the menu.
-velmorin_gui_test(test_clock_window clock_window_test.cpp clock_menu_test.cpp)
+# lifecycle, hostile dials, the painted face, the INI file at start and exit,
+# and the menu.
+velmorin_gui_test(test_clock_window clock_window_test.cpp hostile_dial_test.cpp clock_menu_test.cpp)
 target_link_libraries(test_clock_window PRIVATE velmorin_test_clock Qt6::Test)
 
 # The clock's time: zones, the date on hover, a sweeping second hand, the

@@ -9,12 +9,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -117,6 +121,10 @@ TEST_P(ToolResult, ExitStatusAndErrorLineMatchTheReader) {
         path = Path("nothing-here.bmp");
     else if (tag == "folder")
         path = dir_.path();
+    else if (tag == "fifo") {
+        path = Path("fifo.bmp");
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
     else if (tag == "short-not-bmp")
         path = Write("short.bmp", "XYZZY");
     else if (tag == "header-cut")
@@ -156,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"rle_topdown_refused", "b/rletopdown.bmp", 1, 2040, "(top-down)"},
         ResultCase{"missing", "missing", 1, 1010, ""},
         ResultCase{"folder", "folder", 1, 1020, ""},
+        ResultCase{"fifo_without_writer", "fifo", 1, 1020, ""},
         ResultCase{"not_bmp", "short-not-bmp", 1, 2010, "file header: only 5 of 14 bytes"},
         ResultCase{"info_header_cut", "header-cut", 1, 1030, "info header: only 16 of 40 bytes"}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -188,6 +197,100 @@ TEST_F(ToolTest, UnwritableOutputExitsWithThree) {
                                  Path("no-such-folder/out.png")});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write")));
+}
+
+// --- hostile files: the clock's memory budget ----------------------------------
+
+// A run-length file of a few bytes claiming any size: its stream only ends it.
+QByteArray HeaderOnlyRle8(int width, int height) {
+    bmptest::BmpBuilder bmp = bmptest::MakeBmp(1, 1, 8);
+    bmp.info.biWidth = width;
+    bmp.info.biHeight = height;
+    bmp.info.biCompression = BI_RLE8;
+    bmp.pixels = {0, 1};  // end of bitmap
+    bmp.info.biSizeImage = 2;
+    const std::vector<BYTE> bytes = bmp.Bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The largest resident size of any tool run so far in this process, in KiB.
+long PeakOfToolRunsKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// The tool itself takes some 15 MiB; a picture's pixels are not read at all.
+constexpr long kRefusedPeakKiB = 96 << 10;
+// The clock's budget of 256 MiB, and room for the tool and Qt's PNG writer.
+constexpr long kAdmittedPeakKiB = (256 + 96) << 10;
+
+struct HostileCase {
+    const char* what;
+    QStringList options;  // output files are named in the test's folder
+};
+
+class ToolHostile : public ToolTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    QStringList Arguments(const QString& file) {
+        QStringList args{file};
+        for (const QString& option : GetParam().options)
+            args << (option.endsWith(QStringLiteral(".png")) ? Path(option) : option);
+        return args;
+    }
+};
+
+// 32768 x 16384 at 8 bits in 1080 bytes: half a GiB of pixels, and twice or
+// five times that for the region, the mask or the PNG.
+TEST_P(ToolHostile, HugeClaimIsRefusedWithExitFourBeforeItsPixelsAreRead) {
+    const QString file = Write(QStringLiteral("huge.bmp"), HeaderOnlyRle8(32768, 16384));
+    ASSERT_EQ(QFileInfo(file).size(), 1080);
+    const ToolRun run = RunTool(Arguments(file));
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("error 2050: picture does not fit in memory\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("beyond its budget of 256 MiB"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("biWidth         32768"))) << "the headers are still shown";
+    EXPECT_FALSE(run.out.contains(QStringLiteral("result: 0")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.png"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("mask.png"))));
+    EXPECT_LT(PeakOfToolRunsKiB(), kRefusedPeakKiB);
+}
+
+// 3276 x 3276 at 8 bits: the largest square whose face the clock holds at scale 1.
+TEST_P(ToolHostile, LargestPictureTheClockTakesStaysWithinItsBudget) {
+    const QString file = Write(QStringLiteral("edge.bmp"), HeaderOnlyRle8(3276, 3276));
+    const ToolRun run = RunTool(Arguments(file));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("picture         3276 x 3276"))) << run.out.toStdString();
+    EXPECT_LT(PeakOfToolRunsKiB(), kAdmittedPeakKiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ToolHostile,
+    ::testing::Values(HostileCase{"HeadersOnly", {}}, HostileCase{"Region", {QStringLiteral("--region")}},
+                      HostileCase{"Mask", {QStringLiteral("--mask"), QStringLiteral("mask.png")}},
+                      HostileCase{"Png", {QStringLiteral("--png"), QStringLiteral("out.png")}},
+                      HostileCase{"Everything",
+                                  {QStringLiteral("--png"), QStringLiteral("out.png"), QStringLiteral("--region"),
+                                   QStringLiteral("--mask"), QStringLiteral("mask.png")}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A 16 x 16 picture whose stream runs on for 256 MiB (a sparse file of zeros,
+// each pair an end of line): the reader takes no more of it than the picture
+// can use.
+TEST_F(ToolTest, RunLengthStreamLongerThanThePictureCanUseIsNotReadIntoMemory) {
+    bmptest::BmpBuilder bmp = bmptest::MakeBmp(16, 16, 8);
+    bmp.info.biCompression = BI_RLE8;
+    bmp.info.biSizeImage = 0;  // the stream runs to the end of the file
+    bmp.pixels = {4, 9};
+    const std::vector<BYTE> bytes = bmp.Bytes();
+    const QString file = Write(QStringLiteral("long.bmp"),
+                               QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    ASSERT_TRUE(QFile::resize(file, qint64{256} << 20));
+    const ToolRun run = RunTool({file, QStringLiteral("--region")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("picture         16 x 16"))) << run.out.toStdString();
+    EXPECT_LT(PeakOfToolRunsKiB(), kRefusedPeakKiB);
 }
 
 // --- the decoded picture ------------------------------------------------------
