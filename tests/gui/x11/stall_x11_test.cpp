@@ -32,7 +32,7 @@ constexpr int kSide = 200;
 constexpr auto kLateTick = 400ms;
 // How soon after the server answers again the face must be right.
 constexpr auto kRightAgainWithin = 1500ms;
-// How long the face is watched after that: past the clock's next queue.
+// How long the face is watched after the last stall: past the clock's next queue.
 constexpr auto kWatched = 65s;
 
 // A red second hand 90 % long over white, in UTC; hour and minute hands
@@ -197,16 +197,22 @@ std::optional<system_clock::time_point> NextQueueSent(QueueWatch& queue) {
     return agreed;
 }
 
+// How a test keeps the server from answering.
 enum class Stall { Grabbed, Stopped };
 
-struct StallCase {
-    const char* name;
-    Stall how;
-    std::chrono::milliseconds before;  // how long before the clock's wake it starts
+// One stall, placed by the clock's next queue.
+struct StallAt {
+    std::chrono::milliseconds before;  // how long before the clock sends its next queue it starts
     std::chrono::milliseconds span;
 };
+// At the wake, from just before it and from before the last queued tick,
+// and in the middle of a minute. One clock goes through them all, so that a
+// test takes three minutes, not three times two: the stalls after the
+// first come at the clock's next minute, the one a stall began.
+const std::vector<StallAt> kStalls = {{500ms, 3s}, {30s, 3s}, {2s, 10s}};
 
-// Another client holds the server for `span`: no other client is served meanwhile.
+// Another client holds the server for `span`, as a screen locker or a
+// screenshot tool does: no other client is served meanwhile.
 void HoldTheServer(std::chrono::milliseconds span) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) throw std::runtime_error("cannot connect to the X server");
@@ -231,9 +237,26 @@ void StopTheServer(std::chrono::milliseconds span) {
     std::this_thread::sleep_for(span);
 }
 
-class TimeAfterAStall : public ::testing::TestWithParam<StallCase> {
+class TimeAfterAStall : public ::testing::TestWithParam<Stall> {
 protected:
     void SetUp() override { WriteBmp24Plain(pictures.Path() / "white.bmp", kSide, kSide, kWhite); }
+
+    // The second hand keeps to the second of each look until `until`;
+    // looks that find no whole hand are counted in `unread`.
+    void ExpectOnTimeUntil(const ScreenRect& at, system_clock::time_point until, int& looks, int& unread) {
+        while (system_clock::now() < until) {
+            const Look look = LookAt(x, at);
+            ++looks;
+            if (!look.shown) {
+                ++unread;
+            } else {
+                ASSERT_TRUE(look.OnTime()) << "the face showed " << look.Said() << "; " << SaveScreenshot(Name());
+            }
+            Settle(250ms);
+        }
+    }
+    std::string Name() const { return GetParam() == Stall::Grabbed ? "stall-grabbed" : "stall-stopped"; }
+
     XProbe x;
     TempFolder pictures;
 };
@@ -241,7 +264,6 @@ protected:
 }  // namespace
 
 TEST_P(TimeAfterAStall, FaceShowsTheTrueSecondOnceTheServerAnswersAndKeepsToIt) {
-    const StallCase& stall = GetParam();
     ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(kRedSecondHand));
     ASSERT_EQ(clock.WaitForWindow(), "");
     const std::optional<ScreenRect> at = x.Geometry(clock.Window());
@@ -249,48 +271,42 @@ TEST_P(TimeAfterAStall, FaceShowsTheTrueSecondOnceTheServerAnswersAndKeepsToIt) 
     QueueWatch queue(clock.Pid());
     ASSERT_TRUE(WaitUntil([&] { return queue.FindQueue(); }, 15s))
         << "the clock queued no minute of ticks in the X server";
-    const std::optional<system_clock::time_point> wake = NextQueueSent(queue);
-    ASSERT_TRUE(wake) << "the count of queued ticks never told when the next queue goes";
-    std::cout << "the clock sends its next queue at " << Clock(*wake) << "\n";
-    ASSERT_GT(*wake - stall.before, system_clock::now() + 1s) << "too close to the wake to stall before it";
-
-    // The stall itself, placed around the wake.
-    std::this_thread::sleep_until(*wake - stall.before);
-    if (stall.how == Stall::Grabbed) HoldTheServer(stall.span); else StopTheServer(stall.span);
-    const auto answering = system_clock::now();
-    std::cout << "the server answered again at " << Clock(answering) << "\n";
-
-    Look last;
-    const bool right = WaitUntil(
-        [&] {
-            last = LookAt(x, *at);
-            return last.OnTime();
-        },
-        10s);
-    ASSERT_TRUE(right) << "after the stall the face never showed the second of now: " << last.Said() << "; "
-                       << SaveScreenshot(std::string("stall-") + stall.name);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(last.to - answering);
-    std::cout << "the face showed the second of now " << took.count() << " ms after the server answered\n";
-    EXPECT_LE(took, kRightAgainWithin) << "the face came right only " << took.count() << " ms after the stall";
-
     int looks = 0, unread = 0;
-    const auto until = std::chrono::steady_clock::now() + kWatched;
-    while (std::chrono::steady_clock::now() < until) {
-        const Look look = LookAt(x, *at);
-        ++looks;
-        if (!look.shown) {
-            ++unread;
-        } else {
-            ASSERT_TRUE(look.OnTime()) << "after the stall the face showed " << look.Said() << "; "
-                                       << SaveScreenshot(std::string("stall-") + stall.name);
-        }
-        Settle(250ms);
+    for (const StallAt& stall : kStalls) {
+        SCOPED_TRACE("a stall of " + std::to_string(stall.span.count()) + " ms from " +
+                     std::to_string(stall.before.count()) + " ms before the clock's next queue");
+        const std::optional<system_clock::time_point> wake = NextQueueSent(queue);
+        ASSERT_TRUE(wake) << "the count of queued ticks never told when the next queue goes";
+        const system_clock::time_point from = *wake - stall.before;
+        std::cout << "the clock sends its next queue at " << Clock(*wake) << "; the stall starts at " << Clock(from)
+                  << "\n";
+        ASSERT_GT(from, system_clock::now() + 1s) << "too close to the stall's start to look at the face before it";
+        ExpectOnTimeUntil(*at, from - 500ms, looks, unread);
+        if (HasFatalFailure()) return;
+
+        std::this_thread::sleep_until(from);
+        if (GetParam() == Stall::Grabbed) HoldTheServer(stall.span); else StopTheServer(stall.span);
+        const auto answering = system_clock::now();
+        Look last;
+        const bool right = WaitUntil(
+            [&] {
+                last = LookAt(x, *at);
+                return last.OnTime();
+            },
+            10s);
+        ASSERT_TRUE(right) << "after the stall the face never showed the second of now: " << last.Said() << "; "
+                           << SaveScreenshot(Name());
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(last.to - answering);
+        std::cout << "the server answered again at " << Clock(answering) << "; the face showed the second of now "
+                  << took.count() << " ms later\n";
+        EXPECT_LE(took, kRightAgainWithin) << "the face came right only " << took.count() << " ms after the stall";
     }
+    // Past the next queue, sent after the last stall.
+    ExpectOnTimeUntil(*at, system_clock::now() + kWatched, looks, unread);
     EXPECT_LT(unread * 4, looks) << unread << " of " << looks << " looks found no whole second hand";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AroundTheMinutesQueue, TimeAfterAStall,
-    ::testing::Values(StallCase{"Grabbed3s", Stall::Grabbed, 500ms, 3s}, StallCase{"Grabbed10s", Stall::Grabbed, 2s, 10s},
-                      StallCase{"Stopped3s", Stall::Stopped, 500ms, 3s}, StallCase{"Stopped10s", Stall::Stopped, 2s, 10s}),
-    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AroundTheMinutesQueue, TimeAfterAStall, ::testing::Values(Stall::Grabbed, Stall::Stopped),
+                         [](const ::testing::TestParamInfo<Stall>& info) {
+                             return std::string(info.param == Stall::Grabbed ? "Grabbed" : "Stopped");
+                         });
