@@ -32,9 +32,10 @@ xcb_sync_counter_t SystemCounterNamed(const xcb_sync_list_system_counters_reply_
 // The slowest round trip whose middle stands for the moment the server read
 // its clock: the reading lies somewhere within it, so the middle is off by
 // at most half of it. 8 ms keeps a queued tick within 4 ms of its moment,
-// inside the few milliseconds the clock gives its ticks past their second;
-// a local server answers in a tenth of a millisecond, and one held by
-// another client's grab or descheduled takes seconds.
+// and with the counter's millisecond inside the 5 ms the clock gives its
+// ticks past their second, so none shows before its second. A local server
+// answers in a tenth of a millisecond; one held by another client's grab
+// or descheduled takes seconds.
 inline constexpr std::chrono::milliseconds kSlowestCalibration{8};
 
 // Server milliseconds less steady-clock milliseconds, from a reading of the

@@ -152,7 +152,8 @@ private:
         if (!reply) return clients;
         for (auto i = xcb_res_query_client_ids_ids_iterator(reply); i.rem; xcb_res_client_id_value_next(&i)) {
             if (i.data->length != 4) continue;
-            if (static_cast<pid_t>(*xcb_res_client_id_value_value(i.data)) == clock_) clients.push_back(i.data->spec.client);
+            const auto pid = static_cast<pid_t>(*xcb_res_client_id_value_value(i.data));
+            if (pid == clock_) clients.push_back(i.data->spec.client);
         }
         std::free(reply);
         return clients;
