@@ -32,8 +32,10 @@ constexpr int kSide = 200;
 constexpr auto kLateTick = 400ms;
 // How soon after the server answers again the face must be right.
 constexpr auto kRightAgainWithin = 1500ms;
-// How long the face is watched after the last stall: past the clock's next queue.
-constexpr auto kWatched = 65s;
+// How long the face is watched after the last stall. The minute after the
+// first is watched whole, to the next stall at its end; this one's queue
+// would show a late calibration in its first seconds.
+constexpr auto kWatchedAfterTheLast = 20s;
 
 // A red second hand 90 % long over white, in UTC; hour and minute hands
 // black and short, no marks.
@@ -208,8 +210,8 @@ struct StallAt {
 };
 // At the wake, from just before it and from before the last queued tick,
 // and in the middle of a minute. One clock goes through them all, so that a
-// test takes three minutes, not three times two: the stalls after the
-// first come at the clock's next minute, the one a stall began.
+// test takes two and a half minutes, not three times two: the stalls after
+// the first come in the clock's next minute, the one that stall began.
 const std::vector<StallAt> kStalls = {{500ms, 3s}, {30s, 3s}, {2s, 10s}};
 
 // Another client holds the server for `span`, as a screen locker or a
@@ -302,8 +304,7 @@ TEST_P(TimeAfterAStall, FaceShowsTheTrueSecondOnceTheServerAnswersAndKeepsToIt) 
                   << took.count() << " ms later\n";
         EXPECT_LE(took, kRightAgainWithin) << "the face came right only " << took.count() << " ms after the stall";
     }
-    // Past the next queue, sent after the last stall.
-    ExpectOnTimeUntil(*at, system_clock::now() + kWatched, looks, unread);
+    ExpectOnTimeUntil(*at, system_clock::now() + kWatchedAfterTheLast, looks, unread);
     EXPECT_LT(unread * 4, looks) << unread << " of " << looks << " looks found no whole second hand";
 }
 
