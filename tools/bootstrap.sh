@@ -33,6 +33,8 @@ test_packages=(
   xfwm4 metacity dbus-daemon x11-apps
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
+  # the X server's count of the clock's queued ticks (X-Resource), to place a stall by
+  libxcb-res0-dev
   # instructions per tick, counted by callgrind (tools/count_tick_instructions.sh)
   valgrind
   # a Wayland session with XWayland, and Qt's Wayland plugin that the clock must not pick

@@ -113,6 +113,8 @@ xsession_allow_user() {
 
 xsession_stop() {
     local pid
+    # A server a test stopped takes its SIGTERM only once it goes on.
+    if [ -n "${XSESSION_XVFB_PID:-}" ]; then kill -CONT "$XSESSION_XVFB_PID" 2>/dev/null || true; fi
     for pid in "${XSESSION_WM_PID:-}" "${XSESSION_BUS_PID:-}" "${XSESSION_XVFB_PID:-}"; do
         # Under set -e a status of a killed process must not end the caller.
         if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi

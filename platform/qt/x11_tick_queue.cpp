@@ -29,7 +29,18 @@ bool HasSync(xcb_connection_t* c) {
     return sync && sync->present;
 }
 
+// A round trip slowed by a moment's scheduling is followed at once by a
+// fast one; a server that stays slow is left alone for a while.
+constexpr int kCalibrationAttempts = 3;
+constexpr std::chrono::seconds kLongestCalibrationBackoff{32};
+
 }  // namespace
+
+std::optional<std::int64_t> ServerTimeOffset(std::int64_t serverMs, std::chrono::steady_clock::time_point sent,
+                                             std::chrono::steady_clock::time_point answered) {
+    if (answered < sent || answered - sent > kSlowestCalibration) return std::nullopt;
+    return serverMs - SteadyMs(sent + (answered - sent) / 2);
+}
 
 // Read from the reply's bytes: xcb's iterator over system counters steps over
 // each entry's padding wrongly, and the names after the first come out
@@ -90,14 +101,26 @@ bool X11TickQueue::Prepare(xcb_window_t window) {
 
 bool X11TickQueue::CalibrateServerTime() {
     // Both clocks are read around one round trip; its middle is when the
-    // server read its own. The round trip also waits for the last queue to end.
-    const Moment before = std::chrono::steady_clock::now();
-    const XcbReply<xcb_sync_query_counter_reply_t> reply(
-        xcb_sync_query_counter_reply(own_, xcb_sync_query_counter(own_, serverTime_), nullptr));
-    const Moment after = std::chrono::steady_clock::now();
-    if (!reply) return false;
-    serverOffsetMs_ = FromSyncValue(reply->counter_value) - (SteadyMs(before) + SteadyMs(after)) / 2;
-    return true;
+    // server read its own. The first round trip also waits for the last
+    // queue's copies, which a stalled server draws at once when it goes on:
+    // once it is answered nothing of that queue is left to show late.
+    for (int attempt = 0; attempt < kCalibrationAttempts; ++attempt) {
+        const Moment before = std::chrono::steady_clock::now();
+        const XcbReply<xcb_sync_query_counter_reply_t> reply(
+            xcb_sync_query_counter_reply(own_, xcb_sync_query_counter(own_, serverTime_), nullptr));
+        const Moment after = std::chrono::steady_clock::now();
+        if (!reply) return false;
+        pending_ = false;
+        if (const std::optional<std::int64_t> offset =
+                ServerTimeOffset(FromSyncValue(reply->counter_value), before, after)) {
+            serverOffsetMs_ = *offset;
+            calibrationBackoff_ = std::chrono::seconds(0);
+            return true;
+        }
+    }
+    calibrationBackoff_ = std::clamp(calibrationBackoff_ * 2, std::chrono::seconds(1), kLongestCalibrationBackoff);
+    calibrateAfter_ = std::chrono::steady_clock::now() + calibrationBackoff_;
+    return false;
 }
 
 bool X11TickQueue::Begin(xcb_window_t window) {
@@ -107,6 +130,7 @@ bool X11TickQueue::Begin(xcb_window_t window) {
     copies_.clear();
     if (pending_ && lastDue_ > std::chrono::steady_clock::now()) return false;  // not cancelled: it would block
     if (xcb_connection_has_error(own_) || window == XCB_WINDOW_NONE) return false;
+    if (std::chrono::steady_clock::now() < calibrateAfter_) return false;
     // Errors of copies to a window that has gone since, and the like.
     while (xcb_generic_event_t* event = xcb_poll_for_event(own_)) std::free(event);
     if (!Prepare(window)) return false;

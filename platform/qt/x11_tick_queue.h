@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,21 @@
 // The system counter of this name in a ListSystemCounters reply (whose
 // `length` words of entries follow it in memory); 0 when there is none.
 xcb_sync_counter_t SystemCounterNamed(const xcb_sync_list_system_counters_reply_t& reply, std::string_view name);
+
+// The slowest round trip whose middle stands for the moment the server read
+// its clock: the reading lies somewhere within it, so the middle is off by
+// at most half of it. 8 ms keeps a queued tick within 4 ms of its moment,
+// and with the counter's millisecond inside the 5 ms the clock gives its
+// ticks past their second, so none shows before its second. A local server
+// answers in a tenth of a millisecond; one held by another client's grab
+// or descheduled takes seconds.
+inline constexpr std::chrono::milliseconds kSlowestCalibration{8};
+
+// Server milliseconds less steady-clock milliseconds, from a reading of the
+// server's clock asked for at `sent` and answered at `answered`; nullopt
+// when that round trip was slower than kSlowestCalibration.
+std::optional<std::int64_t> ServerTimeOffset(std::int64_t serverMs, std::chrono::steady_clock::time_point sent,
+                                             std::chrono::steady_clock::time_point answered);
 
 class X11TickQueue {
 public:
@@ -41,7 +57,9 @@ public:
 
     // Starts a new queue for this window, cancelling one still pending.
     // False when the window cannot take one (another depth, a server of the
-    // other byte order, a lost connection): the caller ticks as before.
+    // other byte order, a lost connection) or the server answers too slowly
+    // to be told the ticks' moments (a stall, a server under load): the
+    // caller ticks as before, and a later Begin tries again.
     bool Begin(xcb_window_t window);
     // These areas of the frame reach the window at `due`; a moment already
     // past shows at once.
@@ -83,6 +101,10 @@ private:
     Moment lastDue_{};
     // Server milliseconds minus steady-clock milliseconds, measured at Begin.
     std::int64_t serverOffsetMs_ = 0;
+    // After a server too slow to calibrate, Begin tries again no sooner than
+    // this, and waits twice as long after each further failure.
+    Moment calibrateAfter_{};
+    std::chrono::seconds calibrationBackoff_{0};
     std::vector<Tick> ticks_;
     std::vector<Copy> copies_;
     std::vector<std::uint8_t> rows_;  // scratch for PutImage, kept between queues

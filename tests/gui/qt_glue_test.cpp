@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -271,4 +273,28 @@ TEST(SystemCounterNamed, AShortOrOverstatedReplyFindsNothingAndReadsNoFurther) {
     const std::uint16_t tooLong = 200;
     std::memcpy(reply.data() + sizeof(xcb_sync_list_system_counters_reply_t) + 12, &tooLong, 2);
     EXPECT_EQ(Find(reply, "IDLETIME"), 0u);
+}
+
+// A reading of the server's clock at 10 000 ms, asked for at 1 000 ms of the
+// steady clock: the offset from the round trip's middle, or none when the
+// round trip was too slow to say when the server read its clock.
+TEST(ServerTimeOffset, TakesTheMiddleOfAFastRoundTripAndRefusesASlowOne) {
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        steady_clock::duration roundTrip;
+        std::optional<std::int64_t> offset;
+    };
+    const Case cases[] = {
+        {"an answer at once", 0ms, 9000},
+        {"a local server's round trip", 200us, 9000},
+        {"a round trip of 4 ms", 4ms, 8998},
+        {"the slowest accepted", kSlowestCalibration, 9000 - kSlowestCalibration.count() / 2},
+        {"just slower than that", kSlowestCalibration + 1us, std::nullopt},
+        {"a server held by a grab for 3 s", 3s, std::nullopt},
+        {"an answer before the question (a broken clock)", -1ms, std::nullopt},
+    };
+    const steady_clock::time_point sent{1000ms};
+    for (const Case& c : cases)
+        EXPECT_EQ(ServerTimeOffset(10000, sent, sent + c.roundTrip), c.offset) << c.what;
 }

@@ -17,6 +17,8 @@ trap 'exit 143' TERM INT
 
 # 1280 x 1024 holds the 1024 x 1024 test picture whole.
 xsession_start 1280x1024x24 || exit 1
+# A test that stops its server to see the clock through a stall signals it by this PID.
+export XSESSION_XVFB_PID
 "$@" &
 child=$!
 wait "$child"
