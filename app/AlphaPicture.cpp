@@ -21,6 +21,7 @@ namespace {
 // is refused before it is read.
 constexpr std::uint64_t kMostDialBytes = std::uint64_t{16} << 20;
 constexpr std::size_t kPngSignatureSize = 8;
+constexpr const char* kTooCostly = "the SVG drawing would take more than a second to draw";
 
 bool HasSvgName(const std::string& fileName) {
     return QString::fromStdString(fileName).endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
@@ -124,6 +125,12 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, doub
                                                     std::string& reason) {
     SvgDialContent content;
     if (!CheckSvgDial(text, kFaceMemoryBudget, content, reason)) return nullptr;
+    // Laying out the text is much of the measuring itself.
+    const double textCost = kPixelsPerCharacter * static_cast<double>(content.characters);
+    if (textCost > kMostDrawingCost) {
+        reason = kTooCostly;
+        return nullptr;
+    }
     auto svg = std::make_unique<QSvgRenderer>();
     if (!svg->load(text) || !svg->isValid()) {
         reason = "not an SVG drawing that can be read";
@@ -147,9 +154,10 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, doub
     picture->svg_ = std::move(svg);
     picture->heldBytes_ = content.bytes;
     picture->drawing_ = MeasureDrawing(size, [&](QPainter& painter) { picture->Draw(painter, size); });
+    picture->drawing_.steps += textCost;
     const QSize device = DeviceSize(size, devicePixelRatio);
     if (picture->DrawingCostAt(device) > kMostDrawingCost) {
-        reason = "the SVG drawing would take more than a second to draw";
+        reason = kTooCostly;
         return nullptr;
     }
     picture->image_ = picture->AtDeviceSize(size);

@@ -27,8 +27,9 @@ inline constexpr int kInputAlpha = 16;
 // What the face's memory budget counts for a picture with alpha.
 inline constexpr unsigned kBitsPerAlphaPixel = 32;
 // The drawing cost (DrawingCost, in pixels painted) an SVG dial may take at
-// the size it is loaded at: about a second on an ordinary machine.
-inline constexpr double kMostDrawingCost = 400e6;
+// the size it is loaded at: up to 0.9 s on a machine that paints 1.5 ns a
+// unit, the slowest rate velmorin_svg_cost_calibration finds.
+inline constexpr double kMostDrawingCost = 600e6;
 
 class AlphaPicture {
 public:

@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QTextItem>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Sums the device area of every call, clipped to the device, with its pen's
@@ -27,33 +30,48 @@ public:
         }
     }
 
-    void drawPath(const QPainterPath& path) override { Add(path.controlPointRect(), path.elementCount()); }
+    void drawPath(const QPainterPath& path) override {
+        double length = 0;
+        for (int i = 1; i < path.elementCount(); ++i)
+            if (!path.elementAt(i).isMoveTo()) length += Distance(path.elementAt(i - 1), path.elementAt(i));
+        Add(path.controlPointRect(), Outline(path.elementCount(), length));
+    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
         if (count <= 0) return;
         QPolygonF polygon(count);
         std::copy(points, points + count, polygon.begin());
-        Add(polygon.boundingRect(), count);
+        double length = Distance(points[count - 1], points[0]);
+        for (int i = 1; i < count; ++i) length += Distance(points[i - 1], points[i]);
+        Add(polygon.boundingRect(), Outline(count, length));
     }
-    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { Add(target, 4); }
+    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { Add(target, 0); }
     void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
-        Add(target, 4);
+        Add(target, 0);
     }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
-        Add(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
-            item.text().size());
+        Add(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()), 0);
     }
 
     const DrawingCost& Cost() const { return cost_; }
 
 private:
-    void Add(const QRectF& shape, qsizetype points) {
+    double Distance(QPointF from, QPointF to) const {
+        const QPointF step = transform_.map(to) - transform_.map(from);
+        return std::hypot(step.x(), step.y());
+    }
+    double Outline(int points, double length) const {
+        const double width = cosmeticPen_ ? penReach_ : penReach_ * std::sqrt(std::abs(transform_.determinant()));
+        return kPixelsPerPoint * points + kPixelsPerOutlinePixel * length * std::max(1.0, width);
+    }
+
+    void Add(const QRectF& shape, double steps) {
         // A cosmetic pen is as wide in device pixels, any other is scaled.
         const qreal half = penReach_ / 2;
         QRectF area = cosmeticPen_ ? transform_.mapRect(shape).adjusted(-half, -half, half, half)
                                    : transform_.mapRect(shape.adjusted(-half, -half, half, half));
         area = area.adjusted(-1, -1, 1, 1) & device_;
         if (!area.isEmpty()) cost_.area += area.width() * area.height();
-        cost_.steps += kPixelsPerCall + kPixelsPerPoint * static_cast<double>(points);
+        cost_.steps += kPixelsPerCall + steps;
     }
 
     QRectF device_;

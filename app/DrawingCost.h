@@ -10,15 +10,21 @@
 
 class QPainter;
 
-// Each draw call and each point of a path costs as much as painting some
-// pixels: their share does not grow with the size drawn at.
+// Each draw call, each point of a path, each device pixel of a path's
+// outline (for its width) and each character of text cost as much as
+// painting some pixels: an outline is walked along its length, and a
+// character is laid out and drawn as a path of its own. Text reaches the
+// device as glyph paths, so its characters are counted by the caller
+// (velmorin_svg_cost_calibration).
 inline constexpr double kPixelsPerCall = 2000;
 inline constexpr double kPixelsPerPoint = 20;
+inline constexpr double kPixelsPerOutlinePixel = 8;
+inline constexpr double kPixelsPerCharacter = 10000;
 
 // The cost of a drawing in pixels painted.
 struct DrawingCost {
     double area = 0;   // device pixels the calls cover, overlaps counted again
-    double steps = 0;  // the calls and their points
+    double steps = 0;  // the calls, their points and outlines, text
     // Drawn at `areaScale` times as many device pixels.
     double At(double areaScale) const { return area * areaScale + steps; }
 };

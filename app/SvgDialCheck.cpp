@@ -63,6 +63,7 @@ public:
     bool Text(QStringView text, bool styleSheet) {
         if (styleSheet && (text.contains(u"@import", Qt::CaseInsensitive) || ReferencesOutside(text)))
             return Refuse(reason_, "the SVG drawing's style sheet refers to something outside its file");
+        if (!styleSheet) content_.characters += static_cast<std::uint64_t>(text.trimmed().size());
         return Charge(kBytesPerCharacter * static_cast<std::uint64_t>(text.size()));
     }
 

@@ -17,6 +17,7 @@ inline constexpr std::uint64_t kMostSvgElements = 100000;
 struct SvgDialContent {
     std::uint64_t elements = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t characters = 0;  // of text, outside style sheets: each one laid out and drawn
 };
 
 // The content of `text`, or false with the reason in `reason`: not XML that
