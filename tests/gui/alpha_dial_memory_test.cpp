@@ -1,0 +1,174 @@
+// Hostile PNG and SVG dials loaded in a process of their own: its peak memory
+// stays within the face's budget and a little more, and it ends in bounded
+// time, whether the dial is refused or loads without what it must not decode.
+#include "FaceMemory.h"
+#include "bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The program's own floor (Qt, its offscreen platform, the libraries) and
+// the buffer of a file within the 16 MiB cap, with room to spare.
+constexpr std::uint64_t kSlack = std::uint64_t{96} << 20;
+constexpr auto kMostTime = std::chrono::seconds(15);
+
+struct ProcessRun {
+    bool ended = false;
+    int status = 0;
+    std::uint64_t peakBytes = 0;
+    double seconds = 0;
+};
+
+ProcessRun LoadInItsOwnProcess(const std::string& file) {
+    ProcessRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(VELMORIN_LOAD_DIAL, VELMORIN_LOAD_DIAL, file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0) return run;
+    // A generous limit, checked often: the bound is far below it on a busy machine.
+    const auto deadline = start + std::chrono::seconds(120);
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(child, &run.status, WNOHANG, &usage);
+        if (done == child) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::wait4(child, &run.status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ended = WIFEXITED(run.status);
+    run.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) << 10;
+    return run;
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+quint32 Crc(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Chunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(data.size() >> (8 * i));
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk += body;
+    const quint32 crc = Crc(body);
+    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(crc >> (8 * i));
+    return chunk;
+}
+
+// 771 KB: a hundred zTXt chunks each inflating to nearly 8 MB, the most
+// libpng inflates for one chunk.
+QByteArray PngTextBomb() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 200, 255));
+    const QByteArray png = PngOf(image);
+    const QByteArray text =
+        Chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(7900000, 'a'), 9).mid(4));
+    QByteArray bomb = png.left(33);
+    for (int i = 0; i < 100; ++i) bomb += text;
+    return bomb + png.mid(33);
+}
+
+QByteArray Svg(int side, const QByteArray& body) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='" +
+           QByteArray::number(side) + "' height='" + QByteArray::number(side) + "'>" + body + "</svg>";
+}
+
+QByteArray Repeated(int count, const QByteArray& element) {
+    QByteArray body;
+    body.reserve(count * element.size());
+    for (int i = 0; i < count; ++i) body += element;
+    return body;
+}
+
+QByteArray ThreeMillionGroups() { return Svg(200, Repeated(3000000, "<g/>")); }
+
+QByteArray TenEmbedded5000x5000Pngs() {
+    QImage picture(5000, 5000, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 128, 255, 192));
+    const QByteArray image = "<image width='200' height='200' xlink:href='data:image/png;base64," +
+                             PngOf(picture).toBase64() + "'/>";
+    return Svg(200, Repeated(10, image));
+}
+
+QByteArray TwentyThousandTranslucentCircles() {
+    std::mt19937 random(1);
+    QByteArray body;
+    for (int i = 0; i < 20000; ++i)
+        body += "<circle cx='" + QByteArray::number(random() % 2000) + "' cy='" +
+                QByteArray::number(random() % 2000) + "' r='" + QByteArray::number(200 + random() % 800) +
+                "' fill='red' fill-opacity='0.3'/>";
+    return Svg(2000, body);
+}
+
+struct MemoryCase {
+    const char* name;
+    const char* file;
+    QByteArray (*bytes)();
+    bool loads;  // without what it must not decode; else refused
+};
+
+class HostileDialProcessTest : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(HostileDialProcessTest, StaysWithinTheBudgetAndEndsInBoundedTime) {
+    const MemoryCase& c = GetParam();
+    bmptest::TempDir dir;
+    const QByteArray bytes = c.bytes();
+    const std::string file = dir.Write(c.file, {bytes.begin(), bytes.end()});
+    const ProcessRun run = LoadInItsOwnProcess(file);
+    ASSERT_TRUE(run.ended) << "did not end within two minutes";
+    EXPECT_EQ(WEXITSTATUS(run.status), c.loads ? 0 : 1);
+    EXPECT_LE(run.peakBytes, kFaceMemoryBudget + kSlack) << (run.peakBytes >> 20) << " MiB at its peak";
+    EXPECT_LE(run.seconds, std::chrono::duration<double>(kMostTime).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileDialProcessTest,
+    ::testing::Values(MemoryCase{"PngTextBomb", "bomb.png", PngTextBomb, true},
+                      MemoryCase{"SvgOfThreeMillionGroups", "groups.svg", ThreeMillionGroups, false},
+                      MemoryCase{"SvgOfTenEmbeddedPngs", "pictures.svg", TenEmbedded5000x5000Pngs, false},
+                      MemoryCase{"SvgTooCostlyToDraw", "circles.svg", TwentyThousandTranslucentCircles, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);  // for drawing the test's own pictures
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,22 @@
+// Loads one dial as the clock does and exits: a whole process whose peak
+// memory and time alpha_dial_memory_test measures.
+//   velmorin_test_load_dial FILE
+#include "AlphaPicture.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) return 2;
+    std::string reason;
+    const std::unique_ptr<AlphaPicture> picture = AlphaPicture::Load(argv[1], 1, reason);
+    if (!picture) {
+        std::fprintf(stderr, "refused: %s\n", reason.c_str());
+        return 1;
+    }
+    std::printf("loaded %d x %d\n", picture->Size().width(), picture->Size().height());
+    return 0;
+}
