@@ -152,7 +152,6 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, doub
     }
     std::unique_ptr<AlphaPicture> picture(new AlphaPicture);
     picture->svg_ = std::move(svg);
-    picture->heldBytes_ = content.bytes;
     picture->drawing_ = MeasureDrawing(size, [&](QPainter& painter) { picture->Draw(painter, size); });
     picture->drawing_.steps += textCost;
     const QSize device = DeviceSize(size, devicePixelRatio);

@@ -59,9 +59,6 @@ public:
     // over them as BMP pictures are.
     QImage AtDeviceSize(QSize device) const;
 
-    // What an SVG drawing holds beside its face's pixels (SvgDialContent).
-    std::uint64_t HeldBytes() const { return heldBytes_; }
-
 private:
     AlphaPicture() = default;
     static std::unique_ptr<AlphaPicture> LoadPng(const QByteArray& bytes, double devicePixelRatio,
@@ -73,7 +70,6 @@ private:
 
     QImage image_;
     std::unique_ptr<QSvgRenderer> svg_;
-    std::uint64_t heldBytes_ = 0;
     DrawingCost drawing_;
 };
 
