@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -145,13 +146,14 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, doub
         reason = SizeReason(size, devicePixelRatio);
         return nullptr;
     }
-    if (FaceMemoryBytes(size.width(), size.height(), kBitsPerAlphaPixel, devicePixelRatio) + content.bytes >
-        kFaceMemoryBudget) {
+    if (ScaleWithinBudgetBeside(size.width(), size.height(), kBitsPerAlphaPixel, devicePixelRatio, 100,
+                                content.bytes) == 0) {
         reason = "the SVG drawing and its face do not fit in memory at scale " + std::to_string(devicePixelRatio);
         return nullptr;
     }
     std::unique_ptr<AlphaPicture> picture(new AlphaPicture);
     picture->svg_ = std::move(svg);
+    picture->heldBytes_ = content.bytes;
     picture->drawing_ = MeasureDrawing(size, [&](QPainter& painter) { picture->Draw(painter, size); });
     picture->drawing_.steps += textCost;
     const QSize device = DeviceSize(size, devicePixelRatio);
@@ -180,12 +182,22 @@ void AlphaPicture::Draw(QPainter& painter, QSize device) const {
 
 QImage AlphaPicture::AtDeviceSize(QSize device) const {
     if (!svg_) return device == image_.size() ? image_ : ScaledToDevice(image_, device);
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    QSize drawn = device;
+    const double cost = DrawingCostAt(device);
+    if (cost > kMostDrawingCost && drawing_.area > 0) {
+        // Only the area grows with the size; the load made sure the rest fits.
+        const double shrink = std::sqrt(std::max(0.0, kMostDrawingCost - drawing_.steps) / (cost - drawing_.steps));
+        drawn = QSize(std::max(1, static_cast<int>(device.width() * shrink)),
+                      std::max(1, static_cast<int>(device.height() * shrink)));
+    }
+    QImage image(drawn, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    Draw(painter, device);
-    return image;
+    {
+        QPainter painter(&image);
+        Draw(painter, drawn);
+    }
+    return drawn == device ? image : ScaledToDevice(image, device);
 }
 
 HRGN CreateRegionFromAlpha(const QImage& image, int threshold) {

@@ -56,8 +56,13 @@ public:
     // At logical size, premultiplied ARGB.
     const QImage& Image() const { return image_; }
     // At `device` pixels: an SVG drawn anew at that resolution, a PNG spread
-    // over them as BMP pictures are.
+    // over them as BMP pictures are. An SVG zoomed so far that drawing it
+    // would cost more than kMostDrawingCost is drawn at the largest size
+    // within it and spread over the rest.
     QImage AtDeviceSize(QSize device) const;
+    // What an SVG drawing keeps beside its face's pixels (SvgDialContent),
+    // within the face's memory budget with them.
+    std::uint64_t HeldBytes() const { return heldBytes_; }
 
 private:
     AlphaPicture() = default;
@@ -70,6 +75,7 @@ private:
 
     QImage image_;
     std::unique_ptr<QSvgRenderer> svg_;
+    std::uint64_t heldBytes_ = 0;
     DrawingCost drawing_;
 };
 
