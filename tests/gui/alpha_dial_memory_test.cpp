@@ -3,10 +3,10 @@
 // time, whether the dial is refused or loads without what it must not decode.
 #include "FaceMemory.h"
 #include "bmp_builder.h"
+#include "crafted_png.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
@@ -63,45 +63,9 @@ ProcessRun LoadInItsOwnProcess(const std::string& file) {
     return run;
 }
 
-QByteArray PngOf(const QImage& image) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
-quint32 Crc(const QByteArray& data) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray Chunk(const char* type, const QByteArray& data) {
-    QByteArray chunk;
-    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(data.size() >> (8 * i));
-    const QByteArray body = QByteArray(type, 4) + data;
-    chunk += body;
-    const quint32 crc = Crc(body);
-    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(crc >> (8 * i));
-    return chunk;
-}
-
 // 771 KB: a hundred zTXt chunks each inflating to nearly 8 MB, the most
 // libpng inflates for one chunk.
-QByteArray PngTextBomb() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(qRgba(0, 0, 200, 255));
-    const QByteArray png = PngOf(image);
-    const QByteArray text =
-        Chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(7900000, 'a'), 9).mid(4));
-    QByteArray bomb = png.left(33);
-    for (int i = 0; i < 100; ++i) bomb += text;
-    return bomb + png.mid(33);
-}
+QByteArray PngTextBomb() { return pngtest::PngTextBomb(100, 7900000); }
 
 QByteArray Svg(int side, const QByteArray& body) {
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='" +
@@ -121,7 +85,7 @@ QByteArray TenEmbedded5000x5000Pngs() {
     QImage picture(5000, 5000, QImage::Format_ARGB32);
     picture.fill(qRgba(0, 128, 255, 192));
     const QByteArray image = "<image width='200' height='200' xlink:href='data:image/png;base64," +
-                             PngOf(picture).toBase64() + "'/>";
+                             pngtest::PngOf(picture).toBase64() + "'/>";
     return Svg(200, Repeated(10, image));
 }
 

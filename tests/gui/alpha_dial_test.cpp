@@ -5,6 +5,7 @@
 
 #include "AlphaPicture.h"
 #include "bmp_builder.h"
+#include "crafted_png.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -28,13 +29,9 @@ QByteArray FileBytes(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray PngOf(const QImage& image) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
+using pngtest::Chunk;
+using pngtest::PngOf;
+using pngtest::PngTextBomb;
 
 // A PNG whose header claims `width` x `height` and holds no pixels at all.
 QByteArray PngHeaderOnly(quint32 width, quint32 height) {
@@ -192,42 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Files, NonRegularDialTest,
 // SVG dials that reach outside their file, or hold more than the clock can
 // build or draw in time: refused as a picture that cannot be read, the reason
 // on stderr.
-
-QByteArray Compressed(const QByteArray& text) {
-    QByteArray zlib = qCompress(text, 9);
-    return zlib.mid(4);  // qCompress puts the length first; a zlib stream follows
-}
-
-quint32 Crc(const QByteArray& data) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray Chunk(const char* type, const QByteArray& data) {
-    QByteArray chunk;
-    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(data.size() >> (8 * i));
-    const QByteArray body = QByteArray(type, 4) + data;
-    chunk += body;
-    const quint32 crc = Crc(body);
-    for (int i = 3; i >= 0; --i) chunk += static_cast<char>(crc >> (8 * i));
-    return chunk;
-}
-
-// A small PNG with `count` zTXt chunks after its header, each inflating to
-// `inflated` bytes: Qt's reader inflates them all while reading the header.
-QByteArray PngTextBomb(int count, int inflated) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(qRgba(0, 0, 200, 255));
-    const QByteArray png = PngOf(image);
-    const QByteArray text = Chunk("zTXt", QByteArray("Comment\0\0", 9) + Compressed(QByteArray(inflated, 'a')));
-    QByteArray bomb = png.left(33);  // the signature and IHDR
-    for (int i = 0; i < count; ++i) bomb += text;
-    return bomb + png.mid(33);
-}
 
 // A PNG of a valid header and no pixels, claiming `side` x `side` of them.
 QByteArray PngClaiming(quint32 side) {
