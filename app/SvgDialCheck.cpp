@@ -3,10 +3,14 @@
 #include "png_chunks.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,18 +48,73 @@ public:
         : budget_(budget), content_(content), reason_(reason) {}
 
     bool Element(const QXmlStreamReader& xml) {
-        if (++content_.elements > kMostSvgElements)
-            return Refuse(reason_, "an SVG drawing of more than " + std::to_string(kMostSvgElements) + " elements");
+        if (++content_.elements > kMostSvgElements) return TooMany();
         if (!Charge(kBytesPerElement)) return false;
+        Node node{open_.empty() ? -1 : open_.back(), {}};
+        const bool use = IsNamed(xml.qualifiedName(), u"use");
         for (const QXmlStreamAttribute& attribute : xml.attributes()) {
             const QStringView name = attribute.qualifiedName();
             const QStringView value = attribute.value();
             if (!Charge(kBytesPerCharacter * static_cast<std::uint64_t>(name.size() + value.size()))) return false;
-            if (name == u"href" || name.endsWith(u":href")) {
+            if (IsNamed(name, u"href")) {
                 if (!Reference(value)) return false;
+                if (use && value.startsWith(u'#')) node.link = value.mid(1).toString();
             } else if (ReferencesOutside(value)) {
                 return Refuse(reason_, "the SVG drawing refers to something outside its file by url()");
+            } else if (IsNamed(name, u"id")) {
+                ids_.insert(value.toString(), static_cast<int>(nodes_.size()));
             }
+        }
+        open_.push_back(static_cast<int>(nodes_.size()));
+        nodes_.push_back(std::move(node));
+        return true;
+    }
+
+    void End() {
+        if (!open_.empty()) open_.pop_back();
+    }
+
+    // Qt SVG draws the element a <use> names again at every use: uses of
+    // groups of uses draw exponentially many elements from a few.
+    bool ExpandedWithinBounds() {
+        const int count = static_cast<int>(nodes_.size());
+        std::vector<std::vector<int>> next(count);
+        for (int i = 0; i < count; ++i) {
+            if (nodes_[i].parent >= 0) next[nodes_[i].parent].push_back(i);
+            if (!nodes_[i].link.isEmpty()) {
+                const auto target = ids_.constFind(nodes_[i].link);
+                if (target != ids_.constEnd()) next[i].push_back(*target);
+            }
+        }
+        enum : char { kNew, kOpen, kDone };
+        std::vector<char> state(count, kNew);
+        std::vector<std::uint64_t> drawn(count, 1);
+        std::vector<std::pair<int, std::size_t>> stack;
+        for (int root = 0; root < count; ++root) {
+            if (nodes_[root].parent >= 0 || state[root] != kNew) continue;
+            stack.emplace_back(root, 0);
+            state[root] = kOpen;
+            while (!stack.empty()) {
+                auto& [at, edge] = stack.back();
+                if (edge == next[at].size()) {
+                    state[at] = kDone;
+                    const int done = at;
+                    stack.pop_back();
+                    if (!stack.empty())
+                        drawn[stack.back().first] =
+                            std::min(drawn[stack.back().first] + drawn[done], kMostSvgElements + 1);
+                    continue;
+                }
+                const int to = next[at][edge++];
+                if (state[to] == kOpen) return Refuse(reason_, "the SVG drawing uses an element within itself");
+                if (state[to] == kDone) {
+                    drawn[at] = std::min(drawn[at] + drawn[to], kMostSvgElements + 1);
+                    continue;
+                }
+                state[to] = kOpen;
+                stack.emplace_back(to, 0);
+            }
+            if (drawn[root] > kMostSvgElements) return TooMany();
         }
         return true;
     }
@@ -68,6 +127,21 @@ public:
     }
 
 private:
+    struct Node {
+        int parent;    // -1 at the top
+        QString link;  // the id a <use> names
+    };
+
+    static bool IsNamed(QStringView qualified, QStringView name) {
+        return qualified == name || (qualified.endsWith(name) && qualified.size() > name.size() &&
+                                     qualified[qualified.size() - name.size() - 1] == u':');
+    }
+
+    bool TooMany() {
+        return Refuse(reason_, "an SVG drawing of more than " + std::to_string(kMostSvgElements) +
+                                   " elements, with those its <use> elements draw again");
+    }
+
     bool Charge(std::uint64_t bytes) {
         content_.bytes += bytes;
         if (content_.bytes <= budget_) return true;
@@ -110,6 +184,9 @@ private:
     std::uint64_t budget_;
     SvgDialContent& content_;
     std::string& reason_;
+    std::vector<Node> nodes_;
+    std::vector<int> open_;  // the elements not yet ended, outermost first
+    QHash<QString, int> ids_;
 };
 
 }  // namespace
@@ -125,9 +202,11 @@ bool CheckSvgDial(const QByteArray& text, std::uint64_t budget, SvgDialContent& 
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (!scan.Element(xml)) return false;
-            if (styleDepth > 0 || xml.qualifiedName() == u"style" || xml.qualifiedName().endsWith(u":style")) ++styleDepth;
+            if (styleDepth > 0 || xml.qualifiedName() == u"style" || xml.qualifiedName().endsWith(u":style"))
+                ++styleDepth;
             break;
         case QXmlStreamReader::EndElement:
+            scan.End();
             if (styleDepth > 0) --styleDepth;
             break;
         case QXmlStreamReader::Characters:
@@ -148,5 +227,5 @@ bool CheckSvgDial(const QByteArray& text, std::uint64_t budget, SvgDialContent& 
     if (xml.hasError())
         return Refuse(reason, "not an SVG drawing that can be read (" + xml.errorString().toStdString() + ")");
     if (content.elements == 0) return Refuse(reason, "not an SVG drawing that can be read (no elements)");
-    return true;
+    return scan.ExpandedWithinBounds();
 }

@@ -300,6 +300,34 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSvgCase{"MoreElementsThanAllowed",
                        [](const std::string&) { return Svg("width='20' height='20'", Repeated(100001, "<g/>")); },
                        "more than 100000 elements"},
+        HostileSvgCase{"UsesOfUsesDrawingAMillionCircles",
+                       [](const std::string&) {
+                           QByteArray defs = "<defs><g id='u0'><circle r='1'/></g>";
+                           for (int level = 1; level <= 6; ++level)
+                               defs += "<g id='u" + QByteArray::number(level) + "'>" +
+                                       Repeated(10, "<use xlink:href='#u" + QByteArray::number(level - 1) + "'/>") +
+                                       "</g>";
+                           return SvgImage("#u0", 0).replace("</svg>", defs + "</defs><use xlink:href='#u6'/></svg>");
+                       },
+                       "elements, with those its <use> elements draw again"},
+        HostileSvgCase{"UseWithinItself",
+                       [](const std::string&) {
+                           return SvgImage("#u0", 0).replace("</svg>", "<g id='loop'><use xlink:href='#loop'/></g></svg>");
+                       },
+                       "uses an element within itself"},
+        HostileSvgCase{"GzipCompressedSvg",
+                       [](const std::string&) {
+                           // gzip: its header, the raw deflate stream within zlib's, CRC and length.
+                           const QByteArray svg = Svg("width='20' height='20'");
+                           const QByteArray zlib = qCompress(svg, 9).mid(4);
+                           QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+                           gzip += zlib.mid(2, zlib.size() - 6);
+                           const quint32 crc = pngtest::Crc(svg);
+                           for (int i = 0; i < 4; ++i) gzip += static_cast<char>(crc >> (8 * i));
+                           for (int i = 0; i < 4; ++i) gzip += static_cast<char>(svg.size() >> (8 * i));
+                           return gzip;
+                       },
+                       "not an SVG drawing that can be read"},
         HostileSvgCase{"TooCostlyToDraw",
                        [](const std::string&) {
                            return Svg("width='2000' height='2000'",
