@@ -45,7 +45,8 @@ std::optional<QByteArray> ReadDial(const std::string& fileName, std::uint64_t mo
         reason = "a picture file of more than 16 MiB";
         return std::nullopt;
     }
-    // One byte more than the file's size: a file still growing is caught.
+    // To one byte past the size fstat gave: a file that has grown beyond
+    // the cap since is caught too.
     const std::uint64_t wanted = std::min(most, file->Size() + 1);
     QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
     std::size_t got = 0;

@@ -44,9 +44,12 @@ public:
         for (int i = 1; i < count; ++i) length += Distance(points[i - 1], points[i]);
         Add(polygon.boundingRect(), Outline(count, length));
     }
-    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { Add(target, 0); }
-    void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
-        Add(target, 0);
+    // A picture is read whole to be drawn smaller: its own pixels count too.
+    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF& source) override {
+        Add(target, source.width() * source.height());
+    }
+    void drawImage(const QRectF& target, const QImage&, const QRectF& source, Qt::ImageConversionFlags) override {
+        Add(target, source.width() * source.height());
     }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         Add(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()), 0);
