@@ -48,7 +48,8 @@ public:
         : budget_(budget), content_(content), reason_(reason) {}
 
     bool Element(const QXmlStreamReader& xml) {
-        if (++content_.elements > kMostSvgElements) return TooMany();
+        if (++content_.elements > kMostSvgElements)
+            return Refuse(reason_, "an SVG drawing of more than " + std::to_string(kMostSvgElements) + " elements");
         if (!Charge(kBytesPerElement)) return false;
         Node node{open_.empty() ? -1 : open_.back(), {}};
         const bool use = IsNamed(xml.qualifiedName(), u"use");
