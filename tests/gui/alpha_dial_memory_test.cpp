@@ -25,7 +25,6 @@ namespace {
 // The program's own floor (Qt, its offscreen platform, the libraries) and
 // the buffer of a file within the 16 MiB cap, with room to spare.
 constexpr std::uint64_t kSlack = std::uint64_t{96} << 20;
-constexpr auto kMostTime = std::chrono::seconds(15);
 
 struct ProcessRun {
     bool ended = false;
@@ -34,13 +33,13 @@ struct ProcessRun {
     double seconds = 0;
 };
 
-ProcessRun LoadInItsOwnProcess(const std::string& file) {
+ProcessRun LoadInItsOwnProcess(const std::string& file, const char* zoom) {
     ProcessRun run;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(VELMORIN_LOAD_DIAL, VELMORIN_LOAD_DIAL, file.c_str(), static_cast<char*>(nullptr));
+        ::execl(VELMORIN_LOAD_DIAL, VELMORIN_LOAD_DIAL, file.c_str(), zoom, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (child < 0) return run;
@@ -99,11 +98,22 @@ QByteArray TwentyThousandTranslucentCircles() {
     return Svg(2000, body);
 }
 
+// 1000 x 1000, each of its 550 circles of a translucent gradient covering
+// it: within the bound drawn at its own size, 25 times beyond
+// it drawn five times as large.
+QByteArray CirclesJustWithinTheBound() {
+    return Svg(1000, "<defs><radialGradient id='g' cx='0.5' cy='0.5' r='0.5'><stop offset='0' stop-color='#f00'/>"
+                     "<stop offset='1' stop-color='#00f' stop-opacity='0.2'/></radialGradient></defs>" +
+                         Repeated(550, "<circle cx='500' cy='500' r='1000' fill='url(#g)'/>"));
+}
+
 struct MemoryCase {
     const char* name;
     const char* file;
     QByteArray (*bytes)();
-    bool loads;  // without what it must not decode; else refused
+    bool loads;                // without what it must not decode; else refused
+    const char* zoom = nullptr;  // drawn this many times as large after the load
+    double mostSeconds = 15;     // drawn whole, the zoomed one takes 7 s here, drawn smaller 0.8 s
 };
 
 class HostileDialProcessTest : public ::testing::TestWithParam<MemoryCase> {};
@@ -113,11 +123,11 @@ TEST_P(HostileDialProcessTest, StaysWithinTheBudgetAndEndsInBoundedTime) {
     bmptest::TempDir dir;
     const QByteArray bytes = c.bytes();
     const std::string file = dir.Write(c.file, {bytes.begin(), bytes.end()});
-    const ProcessRun run = LoadInItsOwnProcess(file);
+    const ProcessRun run = LoadInItsOwnProcess(file, c.zoom);
     ASSERT_TRUE(run.ended) << "did not end within two minutes";
     EXPECT_EQ(WEXITSTATUS(run.status), c.loads ? 0 : 1);
     EXPECT_LE(run.peakBytes, kFaceMemoryBudget + kSlack) << (run.peakBytes >> 20) << " MiB at its peak";
-    EXPECT_LE(run.seconds, std::chrono::duration<double>(kMostTime).count());
+    EXPECT_LE(run.seconds, c.mostSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MemoryCase{"PngTextBomb", "bomb.png", PngTextBomb, true},
                       MemoryCase{"SvgOfThreeMillionGroups", "groups.svg", ThreeMillionGroups, false},
                       MemoryCase{"SvgOfTenEmbeddedPngs", "pictures.svg", TenEmbedded5000x5000Pngs, false},
-                      MemoryCase{"SvgTooCostlyToDraw", "circles.svg", TwentyThousandTranslucentCircles, false}),
+                      MemoryCase{"SvgTooCostlyToDraw", "circles.svg", TwentyThousandTranslucentCircles, false},
+                      MemoryCase{"SvgZoomedBeyondTheBoundIsDrawnSmaller", "zoomed.svg", CirclesJustWithinTheBound,
+                                 true, "5", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
