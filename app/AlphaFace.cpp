@@ -35,7 +35,8 @@ int TForm1::LoadAlphaPicture(const std::string& fileName, qreal scale) {
     }
     // Zoomed, a smaller zoom down to the picture's own size may fit.
     const QSize own = picture->Size();
-    const int fitting = ScaleWithinBudget(own.width(), own.height(), kBitsPerAlphaPixel, scale, ScaleInUse(Scale));
+    const int fitting = ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, scale,
+                                                ScaleInUse(Scale), picture->HeldBytes());
     if (fitting == 0) {
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", fileName.c_str());
         return 1;

@@ -3,14 +3,18 @@
 // resolution. BMP dials keep their reader and their colour-key outline.
 #pragma once
 
+#include "DrawingCost.h"
 #include "gdi.h"
 
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class QByteArray;
+class QPainter;
 class QSvgRenderer;
 
 // Alpha at or above which a pixel belongs to the one-bit outline: the dial
@@ -22,6 +26,10 @@ inline constexpr int kOutlineAlpha = 128;
 inline constexpr int kInputAlpha = 16;
 // What the face's memory budget counts for a picture with alpha.
 inline constexpr unsigned kBitsPerAlphaPixel = 32;
+// The drawing cost (DrawingCost, in pixels painted) an SVG dial may take at
+// the size it is loaded at: up to 0.9 s on a machine that paints 1.5 ns a
+// unit, the slowest rate velmorin_svg_cost_calibration finds.
+inline constexpr double kMostDrawingCost = 600e6;
 
 class AlphaPicture {
 public:
@@ -34,8 +42,11 @@ public:
     static bool IsAlphaPictureFile(const std::string& fileName);
 
     // The picture, or null with the reason in `reason`: a file that cannot be
-    // read, a picture of no size, or one whose face would not fit in memory at
-    // `devicePixelRatio`, refused before its pixels are decoded.
+    // read (not a regular file, or above 16 MiB), a picture of no size, one
+    // whose face would not fit in memory at `devicePixelRatio`, refused
+    // before its pixels are decoded, or an SVG drawing that is not
+    // self-contained (CheckSvgDial) or would take too long to draw. The file
+    // is read once, and only those bytes are decoded.
     static std::unique_ptr<AlphaPicture> Load(const std::string& fileName, double devicePixelRatio,
                                               std::string& reason);
 
@@ -45,13 +56,27 @@ public:
     // At logical size, premultiplied ARGB.
     const QImage& Image() const { return image_; }
     // At `device` pixels: an SVG drawn anew at that resolution, a PNG spread
-    // over them as BMP pictures are.
+    // over them as BMP pictures are. An SVG zoomed so far that drawing it
+    // would cost more than kMostDrawingCost is drawn at the largest size
+    // within it and spread over the rest.
     QImage AtDeviceSize(QSize device) const;
+    // What an SVG drawing keeps beside its face's pixels (SvgDialContent),
+    // within the face's memory budget with them.
+    std::uint64_t HeldBytes() const { return heldBytes_; }
 
 private:
     AlphaPicture() = default;
+    static std::unique_ptr<AlphaPicture> LoadPng(const QByteArray& bytes, double devicePixelRatio,
+                                                  std::string& reason);
+    static std::unique_ptr<AlphaPicture> LoadSvg(const QByteArray& text, double devicePixelRatio,
+                                                 std::string& reason);
+    double DrawingCostAt(QSize device) const;
+    void Draw(QPainter& painter, QSize device) const;
+
     QImage image_;
     std::unique_ptr<QSvgRenderer> svg_;
+    std::uint64_t heldBytes_ = 0;
+    DrawingCost drawing_;
 };
 
 // The pixels of at least `threshold` alpha, as a region in the image's pixels.

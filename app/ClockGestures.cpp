@@ -27,8 +27,8 @@ bool TForm1::Zoom(int scalePercent) {
             return false;
     } else if (alphaPicture_) {
         const QSize own = alphaPicture_->Size();
-        if (ScaleWithinBudget(own.width(), own.height(), kBitsPerAlphaPixel, HighestScale(*this), scalePercent) !=
-            scalePercent)
+        if (ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, HighestScale(*this),
+                                    scalePercent, alphaPicture_->HeldBytes()) != scalePercent)
             return false;
     }
     const QSize before = size();

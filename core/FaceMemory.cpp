@@ -99,3 +99,14 @@ bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio, 
     if (!size || !IsBmpBitCount(size->bitCount)) return true;
     return ScaleWithinBudget(size->width, size->height, size->bitCount, devicePixelRatio, scalePercent) != 0;
 }
+
+int ScaleWithinBudgetBeside(long long width, long long height, unsigned bitCount, double devicePixelRatio,
+                            int scalePercent, std::uint64_t heldBytes) {
+    if (heldBytes >= kFaceMemoryBudget) return 0;
+    const int least = std::min(scalePercent, 100);
+    for (int percent = scalePercent; percent >= least; --percent)
+        if (FaceMemoryBytes(width, height, bitCount, ZoomedRatio(devicePixelRatio, percent)) <=
+            kFaceMemoryBudget - heldBytes)
+            return percent;
+    return 0;
+}

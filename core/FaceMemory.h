@@ -41,3 +41,9 @@ std::optional<PictureSize> ReadPictureSize(const char* fileName);
 // False only for a picture whose headers claim a face beyond the budget at
 // every zoom ScaleWithinBudget may take.
 bool PictureFileFitsMemoryBudget(const char* fileName, double devicePixelRatio, int scalePercent = 100);
+
+// As ScaleWithinBudget, for a picture whose decoder keeps `heldBytes` beside
+// the face (an SVG drawing's nodes and embedded pictures): the face and
+// those bytes share the one budget.
+int ScaleWithinBudgetBeside(long long width, long long height, unsigned bitCount, double devicePixelRatio,
+                            int scalePercent, std::uint64_t heldBytes);

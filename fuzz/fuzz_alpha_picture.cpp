@@ -1,6 +1,7 @@
 // Feeds arbitrary files to the PNG and SVG dial loader, as a file of each
-// kind, and every picture it accepts to the outline builders and to drawing
-// at another device size.
+// kind (through the walk of a PNG's chunks, the scan of an SVG drawing and
+// the measure of its drawing cost), and every picture it accepts to the
+// outline builders and to drawing at another device size.
 #include "AlphaPicture.h"
 
 #include <QGuiApplication>

@@ -13,7 +13,7 @@ cmake --build --preset fuzz
 out=build/fuzz
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone" "$corpus/alpha"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone" "$corpus/alpha" "$corpus/png"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
 origin=$(git config --get remote.origin.url 2>/dev/null || true)
@@ -26,6 +26,7 @@ if [ -d "$bmpsuite" ]; then
 fi
 cp resources/dials/*.[bB][mM][pP] "$corpus/bmp/" 2>/dev/null || true
 cp resources/dials/*.png resources/dials/*.svg resources/icon/*.png "$corpus/alpha/" 2>/dev/null || true
+cp resources/dials/*.png resources/icon/*.png "$corpus/png/" 2>/dev/null || true
 # The region target takes an info header and its pixels: a BMP file less its
 # first 14 bytes, which is near enough for uncompressed pictures.
 for f in "$corpus"/bmp/*; do
@@ -54,6 +55,7 @@ run() {
 
 run fuzz_bmp_reader "$corpus/bmp"
 run fuzz_region "$corpus/region"
+run fuzz_png_chunks "$corpus/png"
 run fuzz_version_block "$corpus/version"
 run fuzz_elf_section "$corpus/elf"
 run fuzz_zone_file "$corpus/zone"

@@ -186,4 +186,36 @@ TEST(ReadPictureSize, GivesTheHeadersWidthHeightAndBitCount) {
     EXPECT_EQ(size->bitCount, 4u);
 }
 
+// A decoder's own bytes beside the face (an SVG drawing's nodes and
+// pictures) come out of the same budget: the zoom that fits shrinks with them.
+struct BesideCase {
+    const char* name;
+    std::uint64_t held;
+};
+
+class ScaleBeside : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(ScaleBeside, TakesTheLargestZoomWhoseFaceFitsBesideWhatTheDecoderHolds) {
+    const std::uint64_t held = GetParam().held;
+    // A 1000 x 1000 picture at scale 1, 400 % asked for.
+    const int zoom = ScaleWithinBudgetBeside(1000, 1000, 32, 1, 400, held);
+    const auto bytesAt = [](int percent) { return FaceMemoryBytes(1000, 1000, 32, percent / 100.0); };
+    ASSERT_GE(zoom, 100);
+    EXPECT_LE(bytesAt(zoom) + held, kFaceMemoryBudget);
+    if (zoom < 400) EXPECT_GT(bytesAt(zoom + 1) + held, kFaceMemoryBudget);
+    if (held == 0) EXPECT_EQ(zoom, ScaleWithinBudget(1000, 1000, 32, 1, 400));
+    else EXPECT_LT(zoom, ScaleWithinBudget(1000, 1000, 32, 1, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, ScaleBeside,
+                         ::testing::Values(BesideCase{"Nothing", 0}, BesideCase{"AQuarterOfTheBudget", kFaceMemoryBudget / 4},
+                                           BesideCase{"HalfTheBudget", kFaceMemoryBudget / 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScaleWithinBudgetBeside, NoneWhenTheDecoderHoldsTheWholeBudget) {
+    EXPECT_EQ(ScaleWithinBudgetBeside(10, 10, 32, 1, 100, kFaceMemoryBudget), 0);
+    EXPECT_EQ(ScaleWithinBudgetBeside(10, 10, 32, 1, 100, kFaceMemoryBudget - 1), 0);
+    EXPECT_EQ(ScaleWithinBudgetBeside(10, 10, 32, 1, 100, kFaceMemoryBudget / 2), 100);
+}
+
 }  // namespace

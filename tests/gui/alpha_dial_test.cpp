@@ -5,13 +5,17 @@
 
 #include "AlphaPicture.h"
 #include "bmp_builder.h"
+#include "crafted_png.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace clocktest {
 namespace {
@@ -25,13 +29,9 @@ QByteArray FileBytes(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray PngOf(const QImage& image) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
+using pngtest::Chunk;
+using pngtest::PngOf;
+using pngtest::PngTextBomb;
 
 // A PNG whose header claims `width` x `height` and holds no pixels at all.
 QByteArray PngHeaderOnly(quint32 width, quint32 height) {
@@ -151,6 +151,227 @@ INSTANTIATE_TEST_SUITE_P(
                     return svg + "]><svg xmlns='http://www.w3.org/2000/svg' width='1000000' height='1000000'><text>&k;</text></svg>";
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Dials that are not regular files fail at once, whatever their name, instead
+// of waiting for a writer that never comes.
+
+struct NonRegularCase {
+    const char* name;
+    const char* file;
+    bool folder;  // else a FIFO
+};
+
+class NonRegularDialTest : public ClockTest, public ::testing::WithParamInterface<NonRegularCase> {};
+
+TEST_P(NonRegularDialTest, FailsTheLoadAtOnce) {
+    const NonRegularCase& c = GetParam();
+    bmptest::TempDir dir;
+    const std::string file = dir.Path(c.file);
+    ASSERT_EQ(c.folder ? ::mkdir(file.c_str(), 0700) : ::mkfifo(file.c_str(), 0600), 0);
+    // A load that blocks ends the program here rather than the whole run.
+    ::alarm(30);
+    Boxes boxes(IDNO);
+    TForm1& f = Start(IniFor(file, "TRNS=1\n"));
+    ::alarm(0);
+    EXPECT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(f.AlphaDial(), nullptr);
+    EXPECT_EQ(f.BmpHandle, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NonRegularDialTest,
+                         ::testing::Values(NonRegularCase{"FifoNamedPng", "dial.png", false},
+                                           NonRegularCase{"FifoNamedSvg", "dial.svg", false},
+                                           NonRegularCase{"FolderNamedSvg", "dial.svg", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// SVG dials that reach outside their file, or hold more than the clock can
+// build or draw in time: refused as a picture that cannot be read, the reason
+// on stderr.
+
+// A PNG of a valid header and no pixels, claiming `side` x `side` of them.
+QByteArray PngClaiming(quint32 side) {
+    QByteArray header;
+    for (int i = 0; i < 2; ++i)
+        for (int b = 3; b >= 0; --b) header += static_cast<char>(side >> (8 * b));
+    header += QByteArray("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlacing
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", {}) + Chunk("IEND", {});
+}
+
+QByteArray DataUri(const QByteArray& picture) { return "data:image/png;base64," + picture.toBase64(); }
+
+QByteArray SvgImage(const QByteArray& href, int count = 1) {
+    QByteArray body;
+    for (int i = 0; i < count; ++i) body += "<image width='20' height='20' xlink:href='" + href + "'/>";
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+           "width='20' height='20'><circle cx='10' cy='10' r='8' fill='red'/>" + body + "</svg>";
+}
+
+QByteArray Repeated(int count, const QByteArray& element) {
+    QByteArray body;
+    body.reserve(count * element.size());
+    for (int i = 0; i < count; ++i) body += element;
+    return body;
+}
+
+struct HostileSvgCase {
+    const char* name;
+    QByteArray (*bytes)(const std::string& dir);  // `dir` holds a picture "outside.png"
+    const char* reason;                           // part of what stderr says
+};
+
+class HostileSvgDialTest : public ClockTest, public ::testing::WithParamInterface<HostileSvgCase> {};
+
+TEST_P(HostileSvgDialTest, IsRefusedWithItsReason) {
+    const HostileSvgCase& c = GetParam();
+    bmptest::TempDir dir;
+    QImage outside(20, 20, QImage::Format_ARGB32);
+    outside.fill(qRgba(0, 200, 0, 255));
+    dir.Write("outside.png", Bytes(PngOf(outside)));
+    const std::string file = dir.Write("dial.svg", Bytes(c.bytes(dir.Path(""))));
+    ::alarm(60);
+    Boxes boxes(IDNO);
+    ::testing::internal::CaptureStderr();
+    TForm1& f = Start(IniFor(file, "TRNS=1\n"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::alarm(0);
+    EXPECT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(f.AlphaDial(), nullptr);
+    EXPECT_NE(err.find("velmorin: " + file + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+}
+
+QByteArray Quoted(const std::string& text) { return QByteArray::fromStdString(text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileSvgDialTest,
+    ::testing::Values(
+        HostileSvgCase{"PictureFromAFileBeside",
+                       [](const std::string& dir) { return SvgImage(Quoted(dir + "outside.png")); },
+                       "refers to a file outside it"},
+        HostileSvgCase{"PictureByARelativeName", [](const std::string&) { return SvgImage("outside.png"); },
+                       "refers to a file outside it"},
+        HostileSvgCase{"PictureByAFileUrl",
+                       [](const std::string& dir) { return SvgImage("file://" + Quoted(dir + "outside.png")); },
+                       "refers to a file outside it"},
+        HostileSvgCase{"PictureFromDevZero", [](const std::string&) { return SvgImage("/dev/zero"); },
+                       "refers to a file outside it"},
+        HostileSvgCase{"PictureFromTheWeb", [](const std::string&) { return SvgImage("http://example.org/a.png"); },
+                       "refers to a file outside it"},
+        HostileSvgCase{"StyleSheetFromAFile",
+                       [](const std::string& dir) {
+                           return "<?xml-stylesheet type=\"text/css\" href=\"" + Quoted(dir + "outside.png") + "\"?>" +
+                                  Svg("width='20' height='20'");
+                       },
+                       "processing instruction"},
+        HostileSvgCase{"StyleSheetImport",
+                       [](const std::string&) {
+                           return Svg("width='20' height='20'", "<style>@import 'other.css';</style><circle r='5'/>");
+                       },
+                       "style sheet refers to something outside"},
+        HostileSvgCase{"FillFromAnotherFile",
+                       [](const std::string&) {
+                           return Svg("width='20' height='20'", "<circle r='5' fill='url(other.svg#paint)'/>");
+                       },
+                       "outside its file by url()"},
+        HostileSvgCase{"OutsideEntity",
+                       [](const std::string&) {
+                           return "<!DOCTYPE svg [<!ENTITY secret SYSTEM '/etc/passwd'>]>" +
+                                  Svg("width='20' height='20'", "<text>&secret;</text>");
+                       },
+                       "entity outside its file"},
+        HostileSvgCase{"EmbeddedSvgDrawing",
+                       [](const std::string& dir) {
+                           return SvgImage("data:image/svg+xml;base64," +
+                                           SvgImage(Quoted(dir + "outside.png")).toBase64());
+                       },
+                       "not a PNG, JPEG or GIF"},
+        HostileSvgCase{"EmbeddedPictureNotInBase64",
+                       [](const std::string&) { return SvgImage("data:image/png,rawbytes"); }, "not in base64"},
+        HostileSvgCase{"EmbeddedPngTextBomb",
+                       [](const std::string&) { return SvgImage(DataUri(PngTextBomb(4, 1 << 20))); },
+                       "compressed text"},
+        // Each claims 5000 x 5000 pixels, 95 MiB once decoded: three are more
+        // than the budget, whatever the drawing's own size.
+        HostileSvgCase{"EmbeddedPicturesBeyondTheBudget",
+                       [](const std::string&) { return SvgImage(DataUri(PngClaiming(5000)), 3); },
+                       "does not fit in memory"},
+        HostileSvgCase{"MoreElementsThanAllowed",
+                       [](const std::string&) { return Svg("width='20' height='20'", Repeated(100001, "<g/>")); },
+                       "more than 100000 elements"},
+        HostileSvgCase{"UsesOfUsesDrawingAMillionCircles",
+                       [](const std::string&) {
+                           QByteArray defs = "<defs><g id='u0'><circle r='1'/></g>";
+                           for (int level = 1; level <= 6; ++level)
+                               defs += "<g id='u" + QByteArray::number(level) + "'>" +
+                                       Repeated(10, "<use xlink:href='#u" + QByteArray::number(level - 1) + "'/>") +
+                                       "</g>";
+                           return SvgImage("#u0", 0).replace("</svg>", defs + "</defs><use xlink:href='#u6'/></svg>");
+                       },
+                       "elements, with those its <use> elements draw again"},
+        HostileSvgCase{"UseWithinItself",
+                       [](const std::string&) {
+                           return SvgImage("#u0", 0).replace("</svg>", "<g id='loop'><use xlink:href='#loop'/></g></svg>");
+                       },
+                       "uses an element within itself"},
+        HostileSvgCase{"GzipCompressedSvg",
+                       [](const std::string&) {
+                           // gzip: its header, the raw deflate stream within zlib's, CRC and length.
+                           const QByteArray svg = Svg("width='20' height='20'");
+                           const QByteArray zlib = qCompress(svg, 9).mid(4);
+                           QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+                           gzip += zlib.mid(2, zlib.size() - 6);
+                           const quint32 crc = pngtest::Crc(svg);
+                           for (int i = 0; i < 4; ++i) gzip += static_cast<char>(crc >> (8 * i));
+                           for (int i = 0; i < 4; ++i) gzip += static_cast<char>(svg.size() >> (8 * i));
+                           return gzip;
+                       },
+                       "not an SVG drawing that can be read"},
+        HostileSvgCase{"TooCostlyToDraw",
+                       [](const std::string&) {
+                           return Svg("width='2000' height='2000'",
+                                      Repeated(1000, "<circle cx='1000' cy='1000' r='1000' fill='red' "
+                                                     "fill-opacity='0.3'/>"));
+                       },
+                       "more than a second to draw"},
+        HostileSvgCase{"TooMuchTextToDraw",
+                       [](const std::string&) {
+                           return Svg("width='200' height='200'",
+                                      "<text x='0' y='20'>" + Repeated(100000, "word ") + "</text>");
+                       },
+                       "more than a second to draw"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a dial holds that the clock never uses is left out, and what it holds
+// within the rules is kept.
+TEST_F(ClockTest, PngTextIsNotDecoded) {
+    bmptest::TempDir dir;
+    const std::string file = dir.Write("text.png", Bytes(PngTextBomb(3, 4096)));
+    std::string reason;
+    const std::unique_ptr<AlphaPicture> picture = AlphaPicture::Load(file, 1, reason);
+    ASSERT_NE(picture, nullptr) << reason;
+    EXPECT_EQ(picture->Size(), QSize(16, 16));
+    EXPECT_TRUE(picture->Image().textKeys().isEmpty());
+    EXPECT_EQ(qAlpha(picture->Image().pixel(8, 8)), 255);
+}
+
+TEST_F(ClockTest, SvgWithAnEmbeddedPngAndLocalLinksIsDrawn) {
+    QImage inner(20, 20, QImage::Format_ARGB32);
+    inner.fill(qRgba(0, 0, 255, 255));
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='20' height='20'>"
+        "<defs><linearGradient id='g'><stop offset='0' stop-color='#f00'/></linearGradient></defs>"
+        "<image width='20' height='20' xlink:href='" + DataUri(PngOf(inner)) + "'/>"
+        "<rect width='4' height='4' fill='url(#g)'/></svg>";
+    bmptest::TempDir dir;
+    const std::string file = dir.Write("embedded.svg", Bytes(svg));
+    std::string reason;
+    const std::unique_ptr<AlphaPicture> picture = AlphaPicture::Load(file, 1, reason);
+    ASSERT_NE(picture, nullptr) << reason;
+    EXPECT_EQ(picture->Image().pixel(10, 10), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qRed(picture->Image().pixel(1, 1)), 255);
+}
 
 // ---------------------------------------------------------------------------
 // The one-bit outline without a compositor, at the threshold.
