@@ -551,9 +551,26 @@ void TForm1::SaveSettings() {
     }
 }
 
+namespace {
+
+// Said once at start; the saves then report "… に書き込めません" as any
+// file that cannot be written does.
+void ReportUnusableFile(const platform::ProfileFile& file) {
+    using platform::Refusal;
+    const Refusal problem = file.Problem();
+    if (problem == Refusal::None || problem == Refusal::NoFolder) return;
+    std::fprintf(stderr, "velmorin: the settings file %s %s: the clock uses its defaults and cannot save\n",
+                 file.Path().c_str(), platform::Explain(problem, file.ProblemStat()).c_str());
+}
+
+}  // namespace
+
 void TForm1::IniLoadSave(bool write) {
     if (write) PrepareSettingsFileForWriting(settingsFile_);
-    platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
+    const std::string read = SettingsFileToRead(settingsFile_);
+    const bool seed = !write && read != settingsFile_.path;
+    platform::TIniFile ini(write ? settingsFile_.path : read,
+                           seed ? platform::ProfileOrigin::Seed : platform::ProfileOrigin::Own);
     const QPoint at = write ? presence_->PositionToSave() : pos();
     WindowSettings window{.Left = at.x(),
                           .Top = at.y(),
@@ -570,6 +587,7 @@ void TForm1::IniLoadSave(bool write) {
         return;
     }
     ReadSettings(ini, *this, window);
+    ReportUnusableFile(ini.File());
     presence_->PositionSaved({window.Left, window.Top});
     move(window.Left, window.Top);
     CanMove = window.CanMove;
