@@ -94,6 +94,7 @@ public:
     static ProfileFile Load(std::string path, ProfileOrigin origin = ProfileOrigin::Own);
 
     const std::string& Path() const { return path_; }
+    bool Exists() const { return existed_; }
 
     // Why the file could not be had (Refusal::None when it was read or is
     // missing), and what stood at the path.
