@@ -52,3 +52,7 @@ endforeach()
 # Dials with alpha (PNG, SVG): loading, hostile files and the one-bit outline.
 velmorin_gui_test(test_alpha_dial alpha_dial_test.cpp)
 target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)
+
+# The settings file edited while the clock runs.
+velmorin_gui_test(test_settings_watch settings_watch_test.cpp)
+target_link_libraries(test_settings_watch PRIVATE velmorin_test_clock Qt6::Test)
