@@ -31,6 +31,13 @@ add_test(NAME program.settings_file
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
 set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# The settings file against other users' links and against things that are
+# not files, as two unprivileged users; its memory on a 16 MiB file.
+add_test(NAME program.settings_links
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/settings_links_test.sh $<TARGET_FILE:velmorin>
+          ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
+set_tests_properties(program.settings_links PROPERTIES LABELS gui TIMEOUT 600 SKIP_RETURN_CODE 77)
+
 # An installed program run by root writes only the per-user file.
 include(GNUInstallDirs)
 add_test(NAME program.installed_settings
