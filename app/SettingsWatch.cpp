@@ -23,9 +23,13 @@ void SettingsWatch::Watch(const std::string& path) {
     // A link's target is where an editor's rename happens.
     const QString target = info.canonicalFilePath();
     if (!target.isEmpty() && target != info.absoluteFilePath()) wanted << target << QFileInfo(target).absolutePath();
-    const QStringList watched = watcher_->files() + watcher_->directories();
+    // Watched anew each time: a file replaced by a rename is another inode,
+    // and the old one's watch may not have gone yet.
+    const QStringList files = watcher_->files();
+    if (!files.isEmpty()) watcher_->removePaths(files);
+    const QStringList folders = watcher_->directories();
     for (const QString& one : wanted) {
-        if (!watched.contains(one) && QFileInfo::exists(one)) watcher_->addPath(one);
+        if (!folders.contains(one) && QFileInfo::exists(one)) watcher_->addPath(one);
     }
 }
 
@@ -33,7 +37,6 @@ bool SettingsWatch::Settling() const { return settle_->isActive(); }
 
 void SettingsWatch::Changed() {
     ++changesSeen_;
-    // A file replaced by a rename drops out of the watch: the new one is taken in.
     Watch(path_);
     settle_->start();
 }

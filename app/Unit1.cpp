@@ -585,7 +585,7 @@ void TForm1::NoteFileAsSynced(const StoredSettings& stored, const platform::TIni
     syncedFingerprint_ = platform::TextFingerprint(const_cast<platform::TIniFile&>(ini).File().Text());
 }
 
-bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine) {
+bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before) {
     const platform::ProfileFile& file = ini.File();
     // A file that is missing or cannot be read holds no edits: a save recreates or reports it.
     if (!file.Exists() || file.Problem() != platform::Refusal::None) return false;
@@ -593,6 +593,7 @@ bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine) {
     StoredSettings now;
     ReadSettings(ini, now.settings, now.window);
     const bool taken = TakeChangedKeys(synced_, now, mine);
+    if (before) *before = synced_;
     NoteFileAsSynced(now, ini);
     return taken;
 }
@@ -603,14 +604,33 @@ void TForm1::IniLoadSave(bool write) {
         platform::TIniFile ini(settingsFile_.path);
         StoredSettings mine = CurrentSettings(presence_->PositionToSave());
         // A key edited by hand since the last save is the newest value: it is kept, and shown.
-        const bool edited = TakeHandEdits(ini, mine);
-        WriteSettings(ini, mine.settings, mine.window);
+        const StoredSettings synced = synced_;
+        const std::uint64_t fingerprint = syncedFingerprint_;
+        StoredSettings before;
+        const bool edited = TakeHandEdits(ini, mine, &before);
+        try {
+            WriteSettings(ini, mine.settings, mine.window);
+        } catch (...) {
+            // Not saved: the edits are still to be taken, by the watch or the next save.
+            synced_ = synced;
+            syncedFingerprint_ = fingerprint;
+            throw;
+        }
         NoteFileAsSynced(mine, ini);
         presence_->PositionSaved({mine.window.Left, mine.window.Top});
         if (settingsWatch_) settingsWatch_->Watch(settingsFile_.path);
+        // Shown once this save's caller is done, on what the clock holds by then.
         if (edited && !destroyed_)
-            QMetaObject::invokeMethod(this, [this, mine] { RunHandler([&] { ShowStoredSettings(mine); }); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, before, edits = mine] {
+                    RunHandler([&] {
+                        StoredSettings shown = CurrentSettings(presence_->PositionToSave());
+                        TakeChangedKeys(before, edits, shown);
+                        ShowStoredSettings(shown);
+                    });
+                },
+                Qt::QueuedConnection);
         return;
     }
     const std::string read = SettingsFileToRead(settingsFile_);

@@ -199,8 +199,9 @@ private:
     // Settings and the file (app/Unit1.cpp).
     StoredSettings CurrentSettings(QPoint at) const;
     // Takes into `mine` the keys another hand changed in the file since the
-    // clock last read or wrote it; true when there were any.
-    bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine);
+    // clock last read or wrote it (what that was goes to `before`); true when
+    // there were any.
+    bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
     void NoteFileAsSynced(const StoredSettings& stored, const platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
     bool Sweeping() const { return Sweep && S_LENGTH > 0; }
