@@ -256,6 +256,11 @@ Parsed ClassifyLine(std::string_view text, std::size_t begin, std::size_t end) {
 }  // namespace
 
 bool ProfileFile::FindSection(std::string_view section, SectionSpan& span) const {
+    if (!lastSection_.name.empty() && SameName(lastSection_.name, section)) {
+        span = lastSection_.span;
+        return lastSection_.found;
+    }
+    lastSection_ = {std::string(section), false, {}};
     for (std::size_t at = 0; at < text_.size();) {
         const LineAt line = LineFrom(at);
         at = line.next;
@@ -268,6 +273,8 @@ bool ProfileFile::FindSection(std::string_view section, SectionSpan& span) const
             end = inside.next;
         }
         span = {line.begin, line.next, end};
+        lastSection_.found = true;
+        lastSection_.span = span;
         return true;
     }
     return false;
@@ -308,15 +315,20 @@ std::string_view ProfileFile::NewLineEnd() const {
     return lf > 0 && text_[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
-void ProfileFile::InsertLine(std::size_t at, std::string_view line) {
+std::size_t ProfileFile::InsertLine(std::size_t at, std::string_view line) {
     const std::string_view end = NewLineEnd();
     std::string inserted;
     // Only the last line can lack a line end; what follows it needs one.
     if (at > 0 && text_[at - 1] != '\n') inserted += end;
+    const std::size_t begin = at + inserted.size();
     inserted += line;
     inserted += end;
     text_.insert(at, inserted);
     changed_ = true;
+    // Sections other than the one being written to are looked for afresh.
+    if (lastSection_.found && at <= lastSection_.span.end) lastSection_.span.end += inserted.size();
+    if (lastSection_.found && at < lastSection_.span.header) lastSection_ = {};
+    return begin;
 }
 
 void ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
@@ -337,8 +349,11 @@ void ProfileFile::SetString(std::string_view section, std::string_view key, std:
             if (!Trim(std::string_view(text_).substr(last.begin, last.textEnd - last.begin)).empty())
                 InsertLine(text_.size(), "");
         }
-        InsertLine(text_.size(), '[' + std::string(section) + ']');
+        lastSection_ = {};
+        const std::size_t header = InsertLine(text_.size(), '[' + std::string(section) + ']');
+        const std::size_t body = text_.size();
         InsertLine(text_.size(), keyLine);
+        lastSection_ = {std::string(section), true, {header, body, text_.size()}};
         return;
     }
     LineAt line{};
@@ -348,6 +363,7 @@ void ProfileFile::SetString(std::string_view section, std::string_view key, std:
         if (std::string_view(text_).substr(valueAt, line.textEnd - valueAt) == stored) return;
         text_.replace(valueAt, line.textEnd - valueAt, stored);
         changed_ = true;
+        lastSection_.span.end = lastSection_.span.end + stored.size() - (line.textEnd - valueAt);
         return;
     }
     std::size_t after = span.body;

@@ -141,7 +141,8 @@ private:
     bool FindSection(std::string_view section, SectionSpan& span) const;
     bool FindKey(const SectionSpan& span, std::string_view key, LineAt& line) const;
     std::string_view NewLineEnd() const;
-    void InsertLine(std::size_t at, std::string_view line);
+    // Inserts a line with its line end at `at`; the offset of the line's first byte.
+    std::size_t InsertLine(std::size_t at, std::string_view line);
     bool ReadFrom(int fd);
     bool Unusable() const { return problem_ != Refusal::None && problem_ != Refusal::NoFolder; }
 
@@ -151,6 +152,14 @@ private:
     bool existed_ = false;      // something stands at the path
     Refusal problem_ = Refusal::None;
     struct stat problemStat_ {};
+    // The last section looked for, so that a run of keys in one section walks
+    // the text once; kept right by SetString, the only change to the text.
+    struct FoundSection {
+        std::string name;  // empty: nothing looked for yet
+        bool found = false;
+        SectionSpan span{};
+    };
+    mutable FoundSection lastSection_;
 };
 
 // Starts a missing file at `path` as a copy of the text of the file at

@@ -327,6 +327,30 @@ TEST_P(WriteStringCase, LeavesExpectedFile) {
 INSTANTIATE_TEST_SUITE_P(Rules, WriteStringCase, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Runs of writes that go back and forth between sections, lengthen and
+// shorten values and add sections and keys: each lands where one write alone
+// would put it, and each reads back at once and after the save.
+TEST_F(IniTest, WritesInTurnToSeveralSectionsLandWhereEachAloneWould) {
+    PutFile(ini_, "[T]\nX=1\n[S]\nA=1\n\n; end of S\n[U]\nY=1");
+    TIniFile ini(ini_);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {"S", "A", "a much longer value"}, {"T", "X", ""},  {"S", "B", "2"},   {"V", "Z", "new"},
+        {"S", "A", "s"},                   {"U", "Y", "yy"}, {"T", "W", "w"},  {"V", "Z2", "n2"},
+        {"S", "B", "22"},                  {"U", "Q", "q"},
+    };
+    for (const auto& w : writes) {
+        ini.WriteString(w.section, w.key, w.value);
+        EXPECT_EQ(ini.ReadString(w.section, w.key, "DEF"), w.value) << w.section << "/" << w.key;
+    }
+    ini.UpdateFile();
+    EXPECT_EQ(*FileBytes(ini_),
+              "[T]\nX=\nW=w\n[S]\nA=s\nB=22\n\n; end of S\n[U]\nY=yy\nQ=q\n\n[V]\nZ=new\nZ2=n2\n");
+}
+
 // Whatever a string holds (short of a line break), it reads back the same.
 struct RoundTripCase {
     const char* name;
