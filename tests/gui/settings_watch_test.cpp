@@ -3,6 +3,7 @@
 // saves keep what was edited, and its own saves are not taken for edits.
 #include "clock_test_support.h"
 
+#include "ClockLook.h"
 #include "SettingsWatch.h"
 
 #include <QElapsedTimer>
@@ -61,7 +62,7 @@ struct EditCase {
 
 std::ostream& operator<<(std::ostream& os, const EditCase& c) { return os << c.name; }
 
-const std::string kEdited = "SMOOTH=1\nSCALE=150\nFORM_LEFT=123\n";
+const std::string kEdited = "SMOOTH=1\nSCALE=150\nFORM_LEFT=123\nPLACE=0\nMOVE=0\n";
 
 const EditCase kEditCases[] = {
     {"AppendedByHand", [](const std::string& path, const std::string&) { Append(path, kEdited); }},
@@ -82,10 +83,13 @@ TEST_P(SettingsEdit, IsShownWhileTheClockRunsAndKeptByItsSaves) {
         << "the clock still shows SMOOTH " << form.Smooth << ", zoom " << form.ZoomInUse() << ", left "
         << form.pos().x();
     EXPECT_EQ(form.Scale, 150);
+    EXPECT_EQ(form.Place, kPlaceNormal);
+    EXPECT_FALSE(form.CanMove);
     form.mnuGoToClick();  // a save of the clock's own
     EXPECT_EQ(StoredInteger("SMOOTH"), 1);
     EXPECT_EQ(StoredInteger("SCALE"), 150);
-    EXPECT_EQ(StoredInteger("MOVE"), 0);
+    EXPECT_EQ(StoredInteger("PLACE"), kPlaceNormal);
+    EXPECT_EQ(StoredInteger("MOVE"), 1) << "the menu's change, made after the edit";
     Destroy();
     EXPECT_EQ(StoredInteger("SMOOTH"), 1);
     EXPECT_EQ(StoredInteger("SCALE"), 150);
@@ -101,6 +105,17 @@ TEST_F(ClockTest, EditJustBeforeTheClockEndsIsKept) {
     Destroy();  // before the watch has had a moment to see it
     EXPECT_EQ(StoredInteger("SMOOTH"), 1);
     EXPECT_EQ(StoredInteger("SCALE"), 150);
+}
+
+TEST_F(ClockTest, OutOfRangeEditIsShownAsAtStartAndKeptAsWritten) {
+    TForm1& form = Start(IniFor(Dial("DEFAULT.BMP")));
+    Append(IniPath(), "SCALE=9999\nOPACITY=-5\n");
+    ASSERT_TRUE(WaitFor([&] { return form.Scale == 9999; }));
+    EXPECT_EQ(form.ZoomInUse(), ScaleInUse(9999));
+    EXPECT_EQ(form.Opacity, -5);
+    Destroy();
+    EXPECT_EQ(StoredInteger("SCALE"), 9999);
+    EXPECT_EQ(StoredInteger("OPACITY"), -5);
 }
 
 TEST_F(ClockTest, EditedPictureIsLoadedAsTheDialogWouldLoadIt) {
