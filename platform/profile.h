@@ -113,8 +113,6 @@ public:
 
     // The file's text as Save would write it.
     const std::string& Text() const { return text_; }
-    // The bytes this object holds, for the memory rule above.
-    std::size_t StoredBytes() const { return text_.capacity() + path_.capacity(); }
 
     // Raises EIniFileException when Save could not succeed as things stand.
     void CheckWritable() const;
