@@ -580,9 +580,9 @@ StoredSettings TForm1::CurrentSettings(QPoint at) const {
                                   .Sweep = Sweep}};
 }
 
-void TForm1::NoteFileAsSynced(const StoredSettings& stored, const platform::TIniFile& ini) {
+void TForm1::NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini) {
     synced_ = stored;
-    syncedFingerprint_ = platform::TextFingerprint(const_cast<platform::TIniFile&>(ini).File().Text());
+    syncedFingerprint_ = platform::TextFingerprint(ini.File().Text());
 }
 
 bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before) {

@@ -202,7 +202,7 @@ private:
     // clock last read or wrote it (what that was goes to `before`); true when
     // there were any.
     bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
-    void NoteFileAsSynced(const StoredSettings& stored, const platform::TIniFile& ini);
+    void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
     bool Sweeping() const { return Sweep && S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
