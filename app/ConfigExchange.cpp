@@ -30,7 +30,11 @@ int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
         dialog.move(at.x(), at.y());
         if (dialog.ShowModal(startupMode) != TForm2::mrOk) return 0;
     }
-    static_cast<ClockSettings&>(*this) = dialog;
+    return TakeSettings(dialog);
+}
+
+int TForm1::TakeSettings(const ClockSettings& settings) {
+    static_cast<ClockSettings&>(*this) = settings;
     // Kept even when the picture then fails: the dialog shows them again,
     // and they are what the user chose.
     SaveSettings();

@@ -5,6 +5,7 @@
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "ScreenScale.h"
+#include "SettingsWatch.h"
 #include "TickThread.h"
 #include "TimeJumps.h"
 #include "bmp_reader.h"
@@ -95,6 +96,8 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
     FileName.clear();
     IniLoadSave(false);
+    settingsWatch_ = new SettingsWatch(this, [this] { RunHandler([this] { SettingsFileChanged(); }); });
+    settingsWatch_->Watch(settingsFile_.path);
     zoomInUse_ = ScaleInUse(Scale);
     if (zoomInUse_ != 100) SizeTheFace(faceSize_);
     ApplyOpacity();
@@ -562,25 +565,95 @@ void TForm1::SaveSettings() {
     }
 }
 
+namespace {
+
+// Said once at start; the saves then report "… に書き込めません" as any
+// file that cannot be written does.
+void ReportUnusableFile(const platform::ProfileFile& file) {
+    using platform::Refusal;
+    const Refusal problem = file.Problem();
+    if (problem == Refusal::None || problem == Refusal::NoFolder) return;
+    std::fprintf(stderr, "velmorin: the settings file %s %s: the clock uses its defaults and cannot save\n",
+                 file.Path().c_str(), platform::Explain(problem, file.ProblemStat()).c_str());
+}
+
+}  // namespace
+
+StoredSettings TForm1::CurrentSettings(QPoint at) const {
+    return {*this, WindowSettings{.Left = at.x(),
+                                  .Top = at.y(),
+                                  .CanMove = CanMove,
+                                  .Place = Place,
+                                  .Scale = Scale,
+                                  .Opacity = Opacity,
+                                  .Smooth = Smooth,
+                                  .TimeZone = TimeZone,
+                                  .Sweep = Sweep}};
+}
+
+void TForm1::NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini) {
+    synced_ = stored;
+    syncedFingerprint_ = platform::TextFingerprint(ini.File().Text());
+}
+
+bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before) {
+    const platform::ProfileFile& file = ini.File();
+    // A file that is missing or cannot be read holds no edits: a save recreates or reports it.
+    if (!file.Exists() || file.Problem() != platform::Refusal::None) return false;
+    if (platform::TextFingerprint(file.Text()) == syncedFingerprint_) return false;
+    StoredSettings now;
+    ReadSettings(ini, now.settings, now.window);
+    const bool taken = TakeChangedKeys(synced_, now, mine);
+    if (before) *before = synced_;
+    NoteFileAsSynced(now, ini);
+    return taken;
+}
+
 void TForm1::IniLoadSave(bool write) {
-    if (write) PrepareSettingsFileForWriting(settingsFile_);
-    platform::TIniFile ini(write ? settingsFile_.path : SettingsFileToRead(settingsFile_));
-    const QPoint at = write ? presence_->PositionToSave() : pos();
-    WindowSettings window{.Left = at.x(),
-                          .Top = at.y(),
-                          .CanMove = CanMove,
-                          .Place = Place,
-                          .Scale = Scale,
-                          .Opacity = Opacity,
-                          .Smooth = Smooth,
-                          .TimeZone = TimeZone,
-                          .Sweep = Sweep};
     if (write) {
-        WriteSettings(ini, *this, window);
-        presence_->PositionSaved(at);
+        PrepareSettingsFileForWriting(settingsFile_);
+        platform::TIniFile ini(settingsFile_.path);
+        StoredSettings mine = CurrentSettings(presence_->PositionToSave());
+        // A key edited by hand since the last save is the newest value: it is kept, and shown.
+        const StoredSettings synced = synced_;
+        const std::uint64_t fingerprint = syncedFingerprint_;
+        StoredSettings before;
+        const bool edited = TakeHandEdits(ini, mine, &before);
+        try {
+            WriteSettings(ini, mine.settings, mine.window);
+        } catch (...) {
+            // Not saved: the edits are still to be taken, by the watch or the next save.
+            synced_ = synced;
+            syncedFingerprint_ = fingerprint;
+            throw;
+        }
+        NoteFileAsSynced(mine, ini);
+        presence_->PositionSaved({mine.window.Left, mine.window.Top});
+        if (settingsWatch_) settingsWatch_->Watch(settingsFile_.path);
+        // Shown once this save's caller is done, on what the clock holds by then.
+        if (edited && !destroyed_)
+            QMetaObject::invokeMethod(
+                this,
+                [this, before, edits = mine] {
+                    RunHandler([&] {
+                        StoredSettings shown = CurrentSettings(presence_->PositionToSave());
+                        TakeChangedKeys(before, edits, shown);
+                        ShowStoredSettings(shown);
+                    });
+                },
+                Qt::QueuedConnection);
         return;
     }
-    ReadSettings(ini, *this, window);
+    const std::string read = SettingsFileToRead(settingsFile_);
+    const bool seed = read != settingsFile_.path;
+    platform::TIniFile ini(read, seed ? platform::ProfileOrigin::Seed : platform::ProfileOrigin::Own);
+    StoredSettings stored;
+    ReadSettings(ini, stored.settings, stored.window);
+    ReportUnusableFile(ini.File());
+    // The per-user file starts as the seed's copy: the same text, no edit.
+    NoteFileAsSynced(stored, ini);
+    static_cast<ClockSettings&>(*this) = stored.settings;
+    const WindowSettings& window = stored.window;
     presence_->PositionSaved({window.Left, window.Top});
     move(window.Left, window.Top);
     CanMove = window.CanMove;
@@ -590,4 +663,40 @@ void TForm1::IniLoadSave(bool write) {
     Smooth = window.Smooth;
     TimeZone = window.TimeZone;
     Sweep = window.Sweep;
+}
+
+void TForm1::SettingsFileChanged() {
+    platform::TIniFile ini(settingsFile_.path);
+    StoredSettings mine = CurrentSettings(presence_->PositionToSave());
+    if (!TakeHandEdits(ini, mine)) return;
+    ++settingsReloads_;
+    ShowStoredSettings(mine);
+}
+
+// As at start and as the menu and the dialog apply them: values out of
+// range are shown as at start, and the file keeps them as written.
+void TForm1::ShowStoredSettings(const StoredSettings& stored) {
+    const WindowSettings& window = stored.window;
+    const bool zoneChanged = window.TimeZone != TimeZone;
+    if (window.Left != presence_->PositionToSave().x() || window.Top != presence_->PositionToSave().y()) {
+        presence_->PositionSaved({window.Left, window.Top});
+        move(window.Left, window.Top);
+        presence_->KeepOnAMonitor();
+    }
+    CanMove = window.CanMove;
+    Scale = window.Scale;
+    Opacity = window.Opacity;
+    Smooth = window.Smooth;
+    TimeZone = window.TimeZone;
+    Sweep = window.Sweep;
+    if (window.Place != Place) {
+        Place = window.Place;
+        SetPlace();
+    }
+    ApplyOpacity();
+    if (zoneChanged) {
+        unknownZoneReported_ = false;
+        ChooseZone();
+    }
+    (void)TakeSettings(stored.settings);
 }

@@ -11,6 +11,8 @@
 #include "ZoneTime.h"
 #include "gdi.h"
 
+#include <cstdint>
+
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -29,6 +31,7 @@ class QActionGroup;
 class QMenu;
 class QTimer;
 class AlphaPicture;
+class SettingsWatch;
 class CompositorWatch;
 class DesktopPresence;
 class TForm2;
@@ -37,6 +40,8 @@ class TimeJumps;
 class X11Presenter;
 class X11TickQueue;
 class WindowShape;
+
+namespace platform { class TIniFile; }
 
 class TForm1 : public QWidget, public ClockSettings {
 public:
@@ -87,6 +92,13 @@ public:
     bool Sweep = false;
 
     void IniLoadSave(bool write);
+    // The settings file changed behind the clock's back (SettingsWatch):
+    // what another hand changed in it is shown as the dialog's OK shows a
+    // change. The clock's own writes change nothing here.
+    void SettingsFileChanged();
+    // How many times the file's changes were taken, and its watch.
+    int SettingsFileReloads() const { return settingsReloads_; }
+    const SettingsWatch& SettingsFileWatch() const { return *settingsWatch_; }
     // Writes every setting now, so that the file holds what the user last
     // chose however the process ends (a broken X connection, SIGKILL, a power
     // cut). The save at exit still reports a file that cannot be written;
@@ -109,6 +121,8 @@ public:
     // false shows the dialog, true takes its present values; 1 when the new
     // picture failed. The start-up recovery shows the dialog with Apply off.
     int ConfigDialog(bool takeOnly, bool startupMode = false);
+    // What OK and Apply do with the settings taken: saves them and loads the picture again.
+    int TakeSettings(const ClockSettings& settings);
     void mnuConfClick();
     void mnuAboutClick();  // app/AboutCommand.cpp
 
@@ -182,6 +196,14 @@ private:
     bool Zoom(int scalePercent);
     void ApplyOpacity();
     void ChooseZone();
+    // Settings and the file (app/Unit1.cpp).
+    StoredSettings CurrentSettings(QPoint at) const;
+    // Takes into `mine` the keys another hand changed in the file since the
+    // clock last read or wrote it (what that was goes to `before`); true when
+    // there were any.
+    bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
+    void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
+    void ShowStoredSettings(const StoredSettings& stored);
     bool Sweeping() const { return Sweep && S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
@@ -202,6 +224,10 @@ private:
     std::function<TForm2&()> buildSettingsDialog_;  // while settingsDialog_ is null
     QActionGroup* placeGroup_ = nullptr;
     bool saveFailureReported_ = false;
+    SettingsWatch* settingsWatch_ = nullptr;
+    StoredSettings synced_;  // the settings as the file held them when last read or written
+    std::uint64_t syncedFingerprint_ = 0;  // of that file's text
+    int settingsReloads_ = 0;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed

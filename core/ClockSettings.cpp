@@ -111,3 +111,30 @@ void WriteSettings(platform::TIniFile& ini, const ClockSettings& settings, const
     });
     ini.UpdateFile();
 }
+
+namespace {
+
+// The field of a row in a stored record, const when the record is.
+template <class Member>
+auto& FieldIn(auto& stored, Member member) {
+    if constexpr (std::is_same_v<typename FieldOf<Member>::In, ClockSettings>)
+        return stored.settings.*member;
+    else
+        return stored.window.*member;
+}
+
+}  // namespace
+
+bool TakeChangedKeys(const StoredSettings& before, const StoredSettings& file, StoredSettings& mine) {
+    bool taken = false;
+    for (const SettingRow& row : kSettingRows) {
+        std::visit(
+            [&](auto member) {
+                if (FieldIn(before, member) == FieldIn(file, member)) return;
+                FieldIn(mine, member) = FieldIn(file, member);
+                taken = true;
+            },
+            row.field);
+    }
+    return taken;
+}

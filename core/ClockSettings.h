@@ -52,6 +52,13 @@ struct WindowSettings {
     friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
+// Everything the file holds: what ReadSettings gives and WriteSettings takes.
+struct StoredSettings {
+    ClockSettings settings;
+    WindowSettings window;
+    friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
+};
+
 // One row per key of the INI file, in the order of the file: the key, the
 // field that holds its value, and the value of a first start. Reading,
 // writing and the defaults all go through these rows.
@@ -153,3 +160,8 @@ void ReadSettings(platform::TIniFile& ini, ClockSettings& settings, WindowSettin
 // stand in a line (a line break or NUL in a file name) is not written: its
 // key keeps the line it had, and every other key is still saved.
 void WriteSettings(platform::TIniFile& ini, const ClockSettings& settings, const WindowSettings& window);
+
+// The keys that another hand changed in the file: each key whose value in
+// `file` differs from `before` (what the clock last read from or wrote to
+// it) takes that value into `mine`; the others keep mine. True when any did.
+bool TakeChangedKeys(const StoredSettings& before, const StoredSettings& file, StoredSettings& mine);

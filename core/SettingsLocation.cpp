@@ -25,13 +25,22 @@ constexpr const char* kPerUserFileOfNoHome = "~/.config/velmorin/velmorin.INI";
 constexpr const char* kSystemProgramFolders[] = {"/usr/bin", "/bin", "/usr/local/bin", "/usr/games",
                                                  "/usr/local/games"};
 
-bool CanBeWritten(const std::string& path) {
+bool CanBeWritten(const platform::ProfileFile& file) {
     try {
-        platform::ProfileFile::Load(path).CheckWritable();
+        file.CheckWritable();
         return true;
     } catch (const platform::EIniFileException&) {
         return false;
     }
+}
+
+// A link that another user could have planted beside a portable program:
+// the clock keeps to that file, refused, rather than read the link's target
+// as the seed of a per-user file.
+bool IsRefusedLink(platform::Refusal problem) {
+    using platform::Refusal;
+    return problem == Refusal::ForeignLink || problem == Refusal::LinkInSharedFolder ||
+           problem == Refusal::TooManyLinks;
 }
 
 bool IsFile(const fs::path& path) {
@@ -90,7 +99,10 @@ SettingsFile ChooseSettingsFile(const std::string& exePath, const std::string& c
                                 const std::vector<std::string>& installedFolders) {
     if (!configOption.empty()) return {Absolute(configOption), {}};
     const std::string beside = IniPathForExecutable(exePath);
-    if (!IsInstalledProgram(exePath, installedFolders) && CanBeWritten(beside)) return {beside, {}};
+    if (!IsInstalledProgram(exePath, installedFolders)) {
+        const platform::ProfileFile file = platform::ProfileFile::Load(beside);
+        if (IsRefusedLink(file.Problem()) || CanBeWritten(file)) return {beside, {}};
+    }
 
     const std::string seed = IsFile(beside) ? beside : std::string();
     // XDG base directories must be absolute: a relative XDG_CONFIG_HOME is ignored.

@@ -13,7 +13,7 @@ cmake --build --preset fuzz
 out=build/fuzz
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone" "$corpus/alpha" "$corpus/png"
+mkdir -p "$corpus/bmp" "$corpus/version" "$corpus/elf" "$corpus/region" "$corpus/zone" "$corpus/alpha" "$corpus/png" "$corpus/ini"
 
 bmpsuite="${VELMORIN_BMPSUITE:-$PWD/../shared/bmpsuite}"
 origin=$(git config --get remote.origin.url 2>/dev/null || true)
@@ -42,6 +42,8 @@ for zone in Europe/Berlin America/Santiago Australia/Lord_Howe Asia/Kathmandu UT
   cp "/usr/share/zoneinfo/$zone" "$corpus/zone/${zone//\//-}" 2>/dev/null || true
 done
 printf 'EST5EDT,M3.2.0,M11.1.0' >"$corpus/zone/rule"
+printf '; by hand\r\n[VELMORIN]\nFILENAME="a b.bmp"\nSCALE=0x96\n\n[Other]\nX=1' >"$corpus/ini/hand-edited"
+printf '\xEF\xBB\xBF[velmorin]\r\n  filename = \x8E\x9E.bmp \r\n[S]\nK=\n[S]\nK=2\n' >"$corpus/ini/bom-and-duplicates"
 
 run() {
   local target="$1" seeds="$2"
@@ -59,5 +61,6 @@ run fuzz_png_chunks "$corpus/png"
 run fuzz_version_block "$corpus/version"
 run fuzz_elf_section "$corpus/elf"
 run fuzz_zone_file "$corpus/zone"
+run fuzz_profile "$corpus/ini"
 # Built only where Qt is found.
 if [ -x "$out/fuzz/fuzz_alpha_picture" ]; then run fuzz_alpha_picture "$corpus/alpha"; fi

@@ -31,7 +31,7 @@ std::optional<int> ParseIniInteger(std::string_view text) {
 }
 
 ProfileFile& TIniFile::Profile() {
-    if (!profile_) profile_ = ProfileFile::Load(fileName_);
+    if (!profile_) profile_ = ProfileFile::Load(fileName_, origin_);
     return *profile_;
 }
 

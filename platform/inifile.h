@@ -30,12 +30,15 @@ namespace platform {
 
 class TIniFile {
 public:
-    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit TIniFile(std::string fileName, ProfileOrigin origin = ProfileOrigin::Own)
+        : fileName_(std::move(fileName)), origin_(origin) {}
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
     ~TIniFile() = default;
 
     const std::string& FileName() const { return fileName_; }
+    // The file as read (at the first call if nothing was read yet).
+    const ProfileFile& File() { return Profile(); }
 
     std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
     int ReadInteger(std::string_view section, std::string_view ident, int def);
@@ -53,6 +56,7 @@ private:
     ProfileFile& ProfileForWriting();
 
     std::string fileName_;
+    ProfileOrigin origin_;
     std::optional<ProfileFile> profile_;
     bool checked_ = false;  // the file was found writable at the first write
 };

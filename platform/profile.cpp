@@ -1,12 +1,13 @@
 #include "profile.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ std::string CutValue(std::string_view v) {
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Room kept after the text for the lines a save adds (every key of the clock,
+// at their usual lengths), so that adding them seldom moves the text.
+constexpr std::size_t kRoomForNewLines = 4096;
 
 struct Parsed {
     enum Kind { Other, Section, Key } kind = Other;
@@ -99,28 +103,22 @@ std::string StoredForm(std::string_view value) {
     return std::string(value);
 }
 
-// "." for a bare file name, whose folder is the current one.
-std::string FolderOf(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
 // Root passes every access() test, so a file or folder whose owner took away
 // all its write bits is refused by its mode as well: that protection is the
 // user's, and the clock has no business overriding it.
-bool MayWrite(const std::string& path, const struct stat& st, int how) {
-    return (st.st_mode & 0222) != 0 && access(path.c_str(), how) == 0;
+bool MayWrite(int folder, const char* name, const struct stat& st, int how) {
+    return (st.st_mode & 0222) != 0 && faccessat(folder, name, how, 0) == 0;
 }
 
-struct Target {
-    std::string path;
-    bool exists = false;
-    struct stat st {};
-};
+// Another user's file that the README's group rule lets the saver write.
+bool SharedThroughOwnGroup(const struct stat& file, const struct stat& folder) {
+    return (file.st_mode & S_IWGRP) && InOwnGroups(file.st_gid) && (folder.st_mode & S_IWGRP) &&
+           !(folder.st_mode & S_IWOTH) && InOwnGroups(folder.st_gid);
+}
 
-struct FreeCString {
-    void operator()(char* p) const { std::free(p); }
-};
+bool IsForeign(const struct stat& file, const struct stat& folder) {
+    return file.st_uid != geteuid() && !SharedThroughOwnGroup(file, folder);
+}
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -136,8 +134,8 @@ bool WriteAll(int fd, std::string_view data) {
 
 // Makes the rename itself durable. The new file is already whole at this
 // point, so a folder that cannot be synced costs nothing but durability.
-void SyncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int folder) {
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)fsync(fd);
     close(fd);
@@ -161,74 +159,131 @@ EIniFileException::EIniFileException(const std::string& path)
 
 void SetSaveHook(SaveHook hook) { Hook() = std::move(hook); }
 
-ProfileFile ProfileFile::Load(std::string path) {
+bool ProfileFile::ReadFrom(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem_ = Refusal::NotRegular;
+        problemStat_ = st;
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxProfileFile) {
+        problem_ = Refusal::TooLarge;
+        return false;
+    }
+    // Room for the file and the few lines a save adds, so that neither
+    // doubles the buffer while the old one is still held.
+    text_.reserve(static_cast<std::size_t>(st.st_size) + kRoomForNewLines);
+    // Read to the end rather than to st_size: the file may be growing.
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem_ = Refusal::Unreadable;
+            return false;
+        }
+        if (n == 0) return true;
+        if (text_.size() + static_cast<std::size_t>(n) > kMaxProfileFile) {
+            problem_ = Refusal::TooLarge;
+            return false;
+        }
+        text_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
     ProfileFile file(std::move(path));
-    int fd = open(file.path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        file.existed_ = errno != ENOENT && errno != ENOTDIR;
-        file.unreadable_ = file.existed_;
-        return file;
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (origin == ProfileOrigin::Seed) {
+        fd = open(file.path_.c_str(), kFlags);
+        if (fd < 0) {
+            file.existed_ = errno != ENOENT && errno != ENOTDIR;
+            if (file.existed_) file.problem_ = Refusal::Unreadable;
+            return file;
+        }
+    } else {
+        ReachedFile reached;
+        file.problem_ = ReachedFile::Reach(file.path_, reached);
+        file.problemStat_ = reached.Stat();
+        file.existed_ = file.problem_ != Refusal::NoFolder && (file.problem_ != Refusal::None || reached.Exists());
+        if (file.problem_ != Refusal::None || !reached.Exists()) return file;
+        const struct stat& st = reached.Stat();
+        if (!S_ISREG(st.st_mode)) {
+            file.problem_ = Refusal::NotRegular;
+            return file;
+        }
+        if (IsForeign(st, reached.FolderStat())) {
+            file.problem_ = Refusal::ForeignFile;
+            return file;
+        }
+        fd = openat(reached.Folder(), reached.Name().c_str(), kFlags | O_NOFOLLOW);
+        struct stat opened {};
+        if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            close(fd);
+            fd = -1;
+            errno = ESTALE;
+        }
+        if (fd < 0) {
+            file.problem_ = errno == ELOOP ? Refusal::ForeignLink : Refusal::Unreadable;
+            return file;
+        }
     }
     file.existed_ = true;
-    struct stat st {};
-    std::string data;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<unsigned long long>(st.st_size) <= kMaxProfileFile;
-    if (ok) {
-        // Read to the end rather than to st_size: the file may be growing.
-        char buffer[16384];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) { ok = false; break; }
-            if (n == 0) break;
-            data.append(buffer, static_cast<std::size_t>(n));
-            if (data.size() > kMaxProfileFile) { ok = false; break; }
-        }
-    }
+    if (!file.ReadFrom(fd)) std::string().swap(file.text_);
     close(fd);
-    if (!ok) {
-        file.unreadable_ = true;
-        return file;
-    }
-
-    std::size_t start = 0;
-    while (start < data.size()) {
-        std::size_t lf = data.find('\n', start);
-        Line line;
-        if (lf == std::string::npos) {
-            line.text = data.substr(start);
-            start = data.size();
-        } else {
-            std::size_t stop = lf;
-            if (stop > start && data[stop - 1] == '\r') --stop;
-            line.text = data.substr(start, stop - start);
-            line.end = data.substr(stop, lf + 1 - stop);
-            start = lf + 1;
-        }
-        file.lines_.push_back(std::move(line));
-    }
-    file.savedText_ = std::move(data);
     return file;
 }
 
+ProfileFile::LineAt ProfileFile::LineFrom(std::size_t begin) const {
+    const char* data = text_.data();
+    const void* lf = std::memchr(data + begin, '\n', text_.size() - begin);
+    if (!lf) return {begin, text_.size(), text_.size()};
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    const std::size_t end = at > begin && data[at - 1] == '\r' ? at - 1 : at;
+    return {begin, end, at + 1};
+}
+
+namespace {
+
+Parsed ClassifyLine(std::string_view text, std::size_t begin, std::size_t end) {
+    return Classify(text.substr(begin, end - begin), begin == 0);
+}
+
+}  // namespace
+
 bool ProfileFile::FindSection(std::string_view section, SectionSpan& span) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        Parsed p = Classify(lines_[i].text, i == 0);
+    if (!lastSection_.name.empty() && SameName(lastSection_.name, section)) {
+        span = lastSection_.span;
+        return lastSection_.found;
+    }
+    lastSection_ = {std::string(section), false, {}};
+    for (std::size_t at = 0; at < text_.size();) {
+        const LineAt line = LineFrom(at);
+        at = line.next;
+        Parsed p = ClassifyLine(text_, line.begin, line.textEnd);
         if (p.kind != Parsed::Section || !SameName(p.name, section)) continue;
-        std::size_t end = i + 1;
-        while (end < lines_.size() && Classify(lines_[end].text, false).kind != Parsed::Section) ++end;
-        span = {i, end};
+        std::size_t end = line.next;
+        while (end < text_.size()) {
+            const LineAt inside = LineFrom(end);
+            if (ClassifyLine(text_, inside.begin, inside.textEnd).kind == Parsed::Section) break;
+            end = inside.next;
+        }
+        span = {line.begin, line.next, end};
+        lastSection_.found = true;
+        lastSection_.span = span;
         return true;
     }
     return false;
 }
 
-bool ProfileFile::FindKey(const SectionSpan& span, std::string_view key, std::size_t& index) const {
-    for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        Parsed p = Classify(lines_[i].text, false);
+bool ProfileFile::FindKey(const SectionSpan& span, std::string_view key, LineAt& found) const {
+    for (std::size_t at = span.body; at < span.end;) {
+        const LineAt line = LineFrom(at);
+        at = line.next;
+        Parsed p = ClassifyLine(text_, line.begin, line.textEnd);
         if (p.kind == Parsed::Key && SameName(p.name, key)) {
-            index = i;
+            found = line;
             return true;
         }
     }
@@ -238,31 +293,39 @@ bool ProfileFile::FindKey(const SectionSpan& span, std::string_view key, std::si
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,
                                    std::string_view def) const {
     SectionSpan span{};
-    std::size_t index = 0;
-    if (FindSection(section, span) && FindKey(span, key, index)) {
-        return CutValue(Unquote(Trim(Classify(lines_[index].text, false).value)));
+    LineAt line{};
+    if (FindSection(section, span) && FindKey(span, key, line)) {
+        return CutValue(Unquote(Trim(ClassifyLine(text_, line.begin, line.textEnd).value)));
     }
     return CutValue(def);
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
     SectionSpan span{};
-    std::size_t index = 0;
-    return FindSection(section, span) && FindKey(span, key, index);
+    LineAt line{};
+    return FindSection(section, span) && FindKey(span, key, line);
 }
 
-const std::string& ProfileFile::NewLineEnd() const {
-    static const std::string lf = "\n";
-    for (const Line& line : lines_) {
-        if (!line.end.empty()) return line.end;
-    }
-    return lf;
+std::string_view ProfileFile::NewLineEnd() const {
+    const std::size_t lf = text_.find('\n');
+    if (lf == std::string::npos) return "\n";
+    return lf > 0 && text_[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
-void ProfileFile::InsertLine(std::size_t at, std::string text) {
-    std::string end = NewLineEnd();
-    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), std::move(end)});
+std::size_t ProfileFile::InsertLine(std::size_t at, std::string_view line) {
+    const std::string_view end = NewLineEnd();
+    std::string inserted;
+    // Only the last line can lack a line end; what follows it needs one.
+    if (at > 0 && text_[at - 1] != '\n') inserted += end;
+    const std::size_t begin = at + inserted.size();
+    inserted += line;
+    inserted += end;
+    text_.insert(at, inserted);
+    changed_ = true;
+    // Sections other than the one being written to are looked for afresh.
+    if (lastSection_.found && at <= lastSection_.span.end) lastSection_.span.end += inserted.size();
+    if (lastSection_.found && at < lastSection_.span.header) lastSection_ = {};
+    return begin;
 }
 
 void ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
@@ -273,76 +336,85 @@ void ProfileFile::SetString(std::string_view section, std::string_view key, std:
     }
     if (!FitsInProfileLine(value)) throw EIniFileException(path_);
 
-    std::string stored = StoredForm(value);
+    const std::string stored = StoredForm(value);
+    const std::string keyLine = std::string(key) + '=' + stored;
     SectionSpan span{};
     if (!FindSection(section, span)) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty()) InsertLine(lines_.size(), "");
-        InsertLine(lines_.size(), '[' + std::string(section) + ']');
-        InsertLine(lines_.size(), std::string(key) + '=' + stored);
+        if (!text_.empty()) {
+            const std::size_t lastLf = text_.size() > 1 ? text_.rfind('\n', text_.size() - 2) : std::string::npos;
+            const LineAt last = LineFrom(lastLf == std::string::npos ? 0 : lastLf + 1);
+            if (!Trim(std::string_view(text_).substr(last.begin, last.textEnd - last.begin)).empty())
+                InsertLine(text_.size(), "");
+        }
+        lastSection_ = {};
+        const std::size_t header = InsertLine(text_.size(), '[' + std::string(section) + ']');
+        const std::size_t body = text_.size();
+        InsertLine(text_.size(), keyLine);
+        lastSection_ = {std::string(section), true, {header, body, text_.size()}};
         return;
     }
-    std::size_t index = 0;
-    if (FindKey(span, key, index)) {
-        std::string& text = lines_[index].text;
-        std::size_t valueAt = text.find('=') + 1;
-        while (valueAt < text.size() && IsBlank(text[valueAt])) ++valueAt;
-        text = text.substr(0, valueAt) + stored;
+    LineAt line{};
+    if (FindKey(span, key, line)) {
+        std::size_t valueAt = text_.find('=', line.begin) + 1;
+        while (valueAt < line.textEnd && IsBlank(text_[valueAt])) ++valueAt;
+        if (std::string_view(text_).substr(valueAt, line.textEnd - valueAt) == stored) return;
+        text_.replace(valueAt, line.textEnd - valueAt, stored);
+        changed_ = true;
+        lastSection_.span.end = lastSection_.span.end + stored.size() - (line.textEnd - valueAt);
         return;
     }
-    std::size_t after = span.header;
-    for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        if (Classify(lines_[i].text, false).kind == Parsed::Key) after = i;
+    std::size_t after = span.body;
+    for (std::size_t at = span.body; at < span.end;) {
+        const LineAt inside = LineFrom(at);
+        at = inside.next;
+        if (ClassifyLine(text_, inside.begin, inside.textEnd).kind == Parsed::Key) after = inside.next;
     }
-    InsertLine(after + 1, std::string(key) + '=' + stored);
-}
-
-std::string ProfileFile::Text() const {
-    std::string text;
-    for (const Line& line : lines_) {
-        text += line.text;
-        text += line.end;
-    }
-    return text;
+    InsertLine(after, keyLine);
 }
 
 namespace {
 
-Target ResolveTarget(const std::string& path, bool unreadable) {
+// Where a save goes: the file's folder, open, and the entry as it was checked.
+struct Target {
+    ReachedFile at;
+    std::string shownPath;  // for the save hook
+};
+
+Target ResolveTarget(const std::string& path, bool unusable) {
+    if (unusable) throw EIniFileException(path);
     Target t;
-    t.path = path;
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::unique_ptr<char, FreeCString> real(realpath(path.c_str(), nullptr));
-        if (!real) throw EIniFileException(path);
-        t.path = real.get();
+    if (ReachedFile::Reach(path, t.at) != Refusal::None) throw EIniFileException(path);
+    const struct stat& folder = t.at.FolderStat();
+    if (t.at.Exists()) {
+        const struct stat& st = t.at.Stat();
+        if (!S_ISREG(st.st_mode) || IsForeign(st, folder) ||
+            !MayWrite(t.at.Folder(), t.at.Name().c_str(), st, W_OK))
+            throw EIniFileException(path);
     }
-    if (unreadable) throw EIniFileException(path);
-    if (stat(t.path.c_str(), &t.st) == 0) {
-        if (!S_ISREG(t.st.st_mode) || !MayWrite(t.path, t.st, W_OK)) throw EIniFileException(path);
-        t.exists = true;
-    } else if (errno != ENOENT) {
-        throw EIniFileException(path);
-    }
-    std::string folder = FolderOf(t.path);
-    struct stat dir {};
-    if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || !MayWrite(folder, dir, W_OK | X_OK)) {
-        throw EIniFileException(path);
-    }
+    if (!MayWrite(t.at.Folder(), ".", folder, W_OK | X_OK)) throw EIniFileException(path);
+    t.shownPath = t.at.Path();
     return t;
 }
 
 }  // namespace
 
-void ProfileFile::CheckWritable() const { (void)ResolveTarget(path_, unreadable_); }
+void ProfileFile::CheckWritable() const { (void)ResolveTarget(path_, Unusable()); }
 
 namespace {
 
-// A temporary file beside `target`: hidden, and bounded in length so that
-// the name stays within NAME_MAX. Its name is left in `pattern`.
-int CreateTempBeside(const std::string& target, std::string& pattern) {
-    const std::string name = fs::path(target).filename().string();
-    pattern = (fs::path(FolderOf(target)) / ("." + name.substr(0, 200) + ".XXXXXX")).string();
-    return mkostemp(pattern.data(), O_CLOEXEC);
+// A temporary file beside the target in its folder: hidden, and bounded in
+// length so that the name stays within NAME_MAX. Its name is left in `name`.
+int CreateTempBeside(const ReachedFile& target, std::string& name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char noise[6];
+        if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
+        name = "." + target.Name().substr(0, 200) + ".";
+        for (unsigned char c : noise) name += kLetters[c % (sizeof kLetters - 1)];
+        int fd = openat(target.Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -350,11 +422,12 @@ bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error
 // Writes `text` over the file itself, keeping its inode, owner, group and
 // mode. The room is claimed before the first byte changes, so that a full
 // disk leaves the old text whole.
-bool OverwriteInPlace(const Target& target, std::string_view text) {
-    int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+bool OverwriteInPlace(const ReachedFile& target, std::string_view text) {
+    int fd = openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.Stat().st_dev &&
+              st.st_ino == target.Stat().st_ino;
     if (ok && !text.empty()) {
         // A file system that cannot claim room in advance is written all the same.
         ok = !IsOutOfRoom(posix_fallocate(fd, 0, static_cast<off_t>(text.size())));
@@ -367,66 +440,78 @@ bool OverwriteInPlace(const Target& target, std::string_view text) {
 }  // namespace
 
 void ProfileFile::Save() {
-    std::string text = Text();
-    if (text == savedText_) return;  // nothing changed, or nothing set on a file never read
-    Target target = ResolveTarget(path_, unreadable_);
+    if (!changed_) return;  // nothing changed, or nothing set on a file never read
+    Target target = ResolveTarget(path_, Unusable());
+    const ReachedFile& at = target.at;
+    const struct stat& old = at.Stat();
 
-    std::string folder = FolderOf(target.path);
     std::string temp;
-    int fd = CreateTempBeside(target.path, temp);
+    int fd = CreateTempBeside(at, temp);
     if (fd < 0) throw EIniFileException(path_);
+    const std::string tempPath = (fs::path(at.FolderPath()) / temp).string();
     bool inPlace = false;
     try {
-        RunHook(SaveStep::TempCreated, temp);
+        RunHook(SaveStep::TempCreated, tempPath);
         // Only root or an owner in the file's group can keep both; anyone else writes in place,
         // since a torn file needs a crash mid-write while a lost owner and group are certain.
-        inPlace = target.exists && fchown(fd, target.st.st_uid, target.st.st_gid) != 0;
+        inPlace = at.Exists() && fchown(fd, old.st_uid, old.st_gid) != 0;
         if (!inPlace) {
-            if (!WriteAll(fd, text)) throw EIniFileException(path_);
-            mode_t mode = target.exists ? (target.st.st_mode & 07777) : NewFileMode();
+            if (!WriteAll(fd, text_)) throw EIniFileException(path_);
+            mode_t mode = at.Exists() ? (old.st_mode & 07777) : NewFileMode();
             if (fchmod(fd, mode) != 0 || fsync(fd) != 0) throw EIniFileException(path_);
         }
         int closed = close(fd);
         fd = -1;
         if (closed != 0) throw EIniFileException(path_);
         if (!inPlace) {
-            RunHook(SaveStep::BeforeRename, temp);
-            if (rename(temp.c_str(), target.path.c_str()) != 0) throw EIniFileException(path_);
+            RunHook(SaveStep::BeforeRename, tempPath);
+            // What was checked is what is replaced: an entry swapped in since is left alone.
+            if (!at.Unchanged() || renameat(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str()) != 0)
+                throw EIniFileException(path_);
         }
     } catch (...) {
         if (fd >= 0) close(fd);
-        unlink(temp.c_str());
+        unlinkat(at.Folder(), temp.c_str(), 0);
         throw EIniFileException(path_);
     }
     if (inPlace) {
-        unlink(temp.c_str());
-        if (!OverwriteInPlace(target, text)) throw EIniFileException(path_);
+        unlinkat(at.Folder(), temp.c_str(), 0);
+        if (!OverwriteInPlace(at, text_)) throw EIniFileException(path_);
     } else {
-        SyncFolder(folder);
+        SyncFolder(at.Folder());
     }
-    savedText_ = std::move(text);
+    changed_ = false;
     existed_ = true;
-    unreadable_ = false;
+    problem_ = Refusal::None;
 }
 
 bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path) {
-    const ProfileFile seed = ProfileFile::Load(seedPath);
-    if (!seed.existed_ || seed.unreadable_) return false;
+    const ProfileFile seed = ProfileFile::Load(seedPath, ProfileOrigin::Seed);
+    if (!seed.existed_ || seed.Unusable()) return false;
+    ReachedFile at;
+    if (ReachedFile::Reach(path, at) != Refusal::None || at.Exists()) return false;
     std::string temp;
-    int fd = CreateTempBeside(path, temp);
+    int fd = CreateTempBeside(at, temp);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, seed.savedText_) && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
+    bool ok = WriteAll(fd, seed.text_) && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     // Neither way replaces a file made meanwhile (another clock's first save).
-    // A file system without hard links gets a rename once the path is still free.
-    if (ok && link(temp.c_str(), path.c_str()) != 0) {
-        struct stat st {};
-        ok = errno != EEXIST && lstat(path.c_str(), &st) != 0 && errno == ENOENT &&
-             rename(temp.c_str(), path.c_str()) == 0;
-    }
-    unlink(temp.c_str());
-    if (ok) SyncFolder(FolderOf(path));
+    // A file system without hard links gets a rename that replaces nothing.
+    if (ok && linkat(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str(), 0) != 0)
+        ok = errno != EEXIST &&
+             renameat2(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str(), RENAME_NOREPLACE) == 0;
+    unlinkat(at.Folder(), temp.c_str(), 0);
+    if (ok) SyncFolder(at.Folder());
     return ok;
+}
+
+std::uint64_t TextFingerprint(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
 }
 
 std::string ReadProfileString(const std::string& path, std::string_view section,

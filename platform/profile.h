@@ -16,7 +16,12 @@
 //   - LF and CRLF line ends both read; a UTF-8 byte order mark is skipped.
 //   - A result is cut to kMaxProfileValue bytes, never inside a UTF-8 sequence.
 //   - A missing file, section or key gives the default. So does a file that is
-//     not a regular file, cannot be read or is larger than kMaxProfileFile.
+//     not a regular file, cannot be read or is larger than kMaxProfileFile,
+//     and one that the user's own file may not be (see own_file.h and
+//     below): Problem() then says why. Only a regular file is opened, and
+//     without waiting: a FIFO swapped in at the last moment cannot block.
+//   - The text is kept as the file's bytes and nothing more: a blank line or
+//     comment costs its bytes, a key line the same; lookups walk the text.
 //
 // Writing (in memory, then Save):
 //   - A key's line is changed in place: its text up to the value stays.
@@ -44,10 +49,20 @@
 // that is read-only (no write permission bit, even for root), a folder that
 // cannot be written, a missing folder, or a file that exists but could not be
 // read (saving would lose its contents) raise EIniFileException and leave
-// everything as it was. A symbolic link is followed: its target is replaced.
+// everything as it was. A symbolic link is followed only by the rules of
+// own_file.h (the user's or root's, in a folder no one else can write): its
+// target is replaced. Another user's file is written only as the shared file
+// above (group-writable, of a group of the saver's, in a folder writable by
+// such a group and not by everyone); any other raises EIniFileException.
+// The file and its folder are reached once, by descriptor, and the entry is
+// looked at again before it is replaced, so nothing swapped in meanwhile is
+// written through.
 #pragma once
 
+#include "own_file.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -69,55 +84,80 @@ private:
     std::string path_;
 };
 
+// Whose file is read: the user's own (by the rules above) or the
+// administrator's seed, which is only ever read and is taken as it stands.
+enum class ProfileOrigin { Own, Seed };
+
 class ProfileFile {
 public:
-    // Reads the file's lines; never fails (see the reading rules above).
-    static ProfileFile Load(std::string path);
+    // Reads the file's text; never fails (see the reading rules above).
+    static ProfileFile Load(std::string path, ProfileOrigin origin = ProfileOrigin::Own);
 
     const std::string& Path() const { return path_; }
+    bool Exists() const { return existed_; }
+
+    // Why the file could not be had (Refusal::None when it was read or is
+    // missing), and what stood at the path.
+    Refusal Problem() const { return problem_; }
+    const struct stat& ProblemStat() const { return problemStat_; }
 
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view def) const;
     bool HasKey(std::string_view section, std::string_view key) const;
 
-    // Changes the in-memory lines only. Names must be non-empty, free of
+    // Changes the in-memory text only. Names must be non-empty, free of
     // blanks at their ends and of CR, LF and NUL; a section name without "]",
     // a key without "=" and not starting like a section or a comment
     // (std::invalid_argument otherwise: names are the program's constants).
     void SetString(std::string_view section, std::string_view key, std::string_view value);
 
     // The file's text as Save would write it.
-    std::string Text() const;
+    const std::string& Text() const { return text_; }
 
     // Raises EIniFileException when Save could not succeed as things stand.
     void CheckWritable() const;
 
-    // Writes the lines atomically (see above); raises EIniFileException.
+    // Writes the text atomically (see above); raises EIniFileException.
     void Save();
 
 private:
-    struct Line {
-        std::string text;  // without its line end
-        std::string end;   // "\n", "\r\n" or "" for a last line without one
-    };
     struct SectionSpan {
-        std::size_t header;  // index of the "[name]" line
-        std::size_t end;     // one past its last line
+        std::size_t header;  // offset of the "[name]" line
+        std::size_t body;    // offset of the line after it
+        std::size_t end;     // offset of the next section's line, or the end
+    };
+    struct LineAt {
+        std::size_t begin;    // first byte
+        std::size_t textEnd;  // one past its text, before the line end
+        std::size_t next;     // the next line's first byte
     };
 
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
     friend bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path);
 
+    LineAt LineFrom(std::size_t begin) const;
     bool FindSection(std::string_view section, SectionSpan& span) const;
-    bool FindKey(const SectionSpan& span, std::string_view key, std::size_t& index) const;
-    const std::string& NewLineEnd() const;
-    void InsertLine(std::size_t at, std::string text);
+    bool FindKey(const SectionSpan& span, std::string_view key, LineAt& line) const;
+    std::string_view NewLineEnd() const;
+    // Inserts a line with its line end at `at`; the offset of the line's first byte.
+    std::size_t InsertLine(std::size_t at, std::string_view line);
+    bool ReadFrom(int fd);
+    bool Unusable() const { return problem_ != Refusal::None && problem_ != Refusal::NoFolder; }
 
     std::string path_;
-    std::vector<Line> lines_;
-    std::string savedText_;      // the text as it is on disk
-    bool existed_ = false;       // something stands at the path
-    bool unreadable_ = false;    // it exists but its lines could not be had
+    std::string text_;          // the file's bytes, changed in place by SetString
+    bool changed_ = false;      // text_ is not what the file holds
+    bool existed_ = false;      // something stands at the path
+    Refusal problem_ = Refusal::None;
+    struct stat problemStat_ {};
+    // The last section looked for, so that a run of keys in one section walks
+    // the text once; kept right by SetString, the only change to the text.
+    struct FoundSection {
+        std::string name;  // empty: nothing looked for yet
+        bool found = false;
+        SectionSpan span{};
+    };
+    mutable FoundSection lastSection_;
 };
 
 // Starts a missing file at `path` as a copy of the text of the file at
@@ -131,6 +171,10 @@ bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path)
 
 // False for a value that holds CR, LF or NUL: SetString refuses it.
 bool FitsInProfileLine(std::string_view value);
+
+// A 64-bit FNV-1a hash of a text: what the clock last read or wrote, told
+// apart from what another hand wrote since.
+std::uint64_t TextFingerprint(std::string_view text);
 
 // One-shot forms of the system calls: read one value; set one value and save.
 std::string ReadProfileString(const std::string& path, std::string_view section,

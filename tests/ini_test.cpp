@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -46,6 +47,8 @@ std::set<std::string> Entries(const std::string& dir) {
 
 std::string WriteError(const std::string& path) { return path + " に書き込めません"; }
 
+const std::string kTargetText = "; kept\n[S]\nK=target\n";
+
 // A fresh folder per test, removed afterwards even when a test made it or
 // its files read-only. The save hook is always reset.
 class IniTest : public ::testing::Test {
@@ -60,7 +63,7 @@ protected:
         platform::SetSaveHook(nullptr);
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
-            if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            if (!e.is_symlink(ec) && e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
@@ -324,6 +327,30 @@ TEST_P(WriteStringCase, LeavesExpectedFile) {
 INSTANTIATE_TEST_SUITE_P(Rules, WriteStringCase, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Runs of writes that go back and forth between sections, lengthen and
+// shorten values and add sections and keys: each lands where one write alone
+// would put it, and each reads back at once and after the save.
+TEST_F(IniTest, WritesInTurnToSeveralSectionsLandWhereEachAloneWould) {
+    PutFile(ini_, "[T]\nX=1\n[S]\nA=1\n\n; end of S\n[U]\nY=1");
+    TIniFile ini(ini_);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {"S", "A", "a much longer value"}, {"T", "X", ""},  {"S", "B", "2"},   {"V", "Z", "new"},
+        {"S", "A", "s"},                   {"U", "Y", "yy"}, {"T", "W", "w"},  {"V", "Z2", "n2"},
+        {"S", "B", "22"},                  {"U", "Q", "q"},
+    };
+    for (const auto& w : writes) {
+        ini.WriteString(w.section, w.key, w.value);
+        EXPECT_EQ(ini.ReadString(w.section, w.key, "DEF"), w.value) << w.section << "/" << w.key;
+    }
+    ini.UpdateFile();
+    EXPECT_EQ(*FileBytes(ini_),
+              "[T]\nX=\nW=w\n[S]\nA=s\nB=22\n\n; end of S\n[U]\nY=yy\nQ=q\n\n[V]\nZ=new\nZ2=n2\n");
+}
+
 // Whatever a string holds (short of a line break), it reads back the same.
 struct RoundTripCase {
     const char* name;
@@ -473,6 +500,124 @@ TEST_F(IniTest, SymbolicLinkKeptAndItsTargetWritten) {
     platform::WriteProfileString(ini_, "S", "K", "2");
     EXPECT_TRUE(fs::is_symlink(ini_));
     EXPECT_EQ(*FileBytes(dir_ + "/real/v.INI"), "[S]\nK=2\n");
+}
+
+// Links and files of other users, as root makes them: a link is followed
+// only when it is the user's (or root's) and stands in a folder no one else
+// can write, and another user's file is neither read nor written. Whatever
+// is refused, its target keeps its bytes.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+struct LinkCase {
+    const char* name;
+    const char* at;  // the settings path, in the test's folder
+    // Makes what stands at `path` in `dir`, pointing at or being `target`.
+    std::function<void(const std::string& dir, const std::string& path, const std::string& target)> make;
+    platform::Refusal refusal;
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
+
+void Link(const std::string& to, const std::string& at, uid_t owner = 0) {
+    fs::create_symlink(to, at);
+    ASSERT_EQ(lchown(at.c_str(), owner, static_cast<gid_t>(-1)), 0) << at;
+}
+
+void Folder(const std::string& path, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+    fs::create_directory(path);
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+const LinkCase kLinkCases[] = {
+    {"LinkOfAnotherUser", "v.INI",
+     [](const std::string&, const std::string& path, const std::string& target) { Link(target, path, kOtherUser); },
+     platform::Refusal::ForeignLink},
+    {"OwnLinkInAWorldWritableFolder", "open/v.INI",
+     [](const std::string& dir, const std::string&, const std::string& target) {
+         Folder(dir + "/open", 0777);
+         Link(target, dir + "/open/v.INI");
+     },
+     platform::Refusal::LinkInSharedFolder},
+    {"OwnLinkInAStickyFolder", "open/v.INI",
+     [](const std::string& dir, const std::string&, const std::string& target) {
+         Folder(dir + "/open", 01777);
+         Link(target, dir + "/open/v.INI");
+     },
+     platform::Refusal::LinkInSharedFolder},
+    {"LinkInAFolderOfAnotherUser", "open/v.INI",
+     [](const std::string& dir, const std::string&, const std::string& target) {
+         Folder(dir + "/open", 0755, kOtherUser);
+         Link(target, dir + "/open/v.INI");
+     },
+     platform::Refusal::LinkInSharedFolder},
+    {"LinkInAFolderWritableByAGroup", "open/v.INI",
+     [](const std::string& dir, const std::string&, const std::string& target) {
+         Folder(dir + "/open", 0775, 0, kOtherGroup);
+         Link(target, dir + "/open/v.INI");
+     },
+     platform::Refusal::LinkInSharedFolder},
+    {"FolderOnTheWayIsALinkOfAnotherUser", "via/v.INI",
+     [](const std::string& dir, const std::string&, const std::string& target) {
+         Link(fs::path(target).parent_path().string(), dir + "/via", kOtherUser);
+     },
+     platform::Refusal::ForeignLink},
+    {"OwnLinkToALinkOfAnotherUser", "v.INI",
+     [](const std::string& dir, const std::string& path, const std::string& target) {
+         Link(target, dir + "/theirs", kOtherUser);
+         Link(dir + "/theirs", path);
+     },
+     platform::Refusal::ForeignLink},
+    {"LinksInALoop", "v.INI",
+     [](const std::string& dir, const std::string& path, const std::string&) {
+         Link(dir + "/b", path);
+         Link(path, dir + "/b");
+     },
+     platform::Refusal::TooManyLinks},
+    {"AnotherUsersFileItself", "v.INI",
+     [](const std::string&, const std::string& path, const std::string& target) {
+         fs::copy_file(target, path);
+         ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+     },
+     platform::Refusal::ForeignFile},
+};
+
+class LinkRule : public IniTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkRule, IsRefusedForReadingAndWritingAndItsTargetKept) {
+    const std::string target = dir_ + "/real/v.INI";
+    fs::create_directory(dir_ + "/real");
+    PutFile(target, kTargetText);
+    const std::string path = dir_ + "/" + GetParam().at;
+    GetParam().make(dir_, path, target);
+
+    EXPECT_EQ(ProfileFile::Load(path).Problem(), GetParam().refusal);
+    EXPECT_EQ(platform::ReadProfileString(path, "S", "K", "DEF"), "DEF") << "read through the refused way";
+    try {
+        platform::WriteProfileString(path, "S", "K", "written");
+        ADD_FAILURE() << "wrote through " << path;
+    } catch (const EIniFileException& e) {
+        EXPECT_STREQ(e.what(), WriteError(path).c_str());
+    }
+    EXPECT_EQ(*FileBytes(target), kTargetText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkRule, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniTest, OwnLinksInOwnFoldersAreFollowedAsADotfileManagerMakesThem) {
+    fs::create_directory(dir_ + "/dotfiles");
+    PutFile(dir_ + "/dotfiles/v.INI", kTargetText);
+    fs::create_directory(dir_ + "/config");
+    fs::create_symlink(dir_ + "/dotfiles", dir_ + "/config/linked");  // a folder on the way, then the file
+    fs::create_symlink("linked/v.INI", ini_ = dir_ + "/config/v.INI");
+    EXPECT_EQ(platform::ReadProfileString(ini_, "S", "K", "DEF"), "target");
+    platform::WriteProfileString(ini_, "S", "K", "written");
+    EXPECT_TRUE(fs::is_symlink(ini_));
+    EXPECT_EQ(platform::ReadProfileString(dir_ + "/dotfiles/v.INI", "S", "K", ""), "written");
+    EXPECT_EQ(Entries(dir_ + "/dotfiles"), std::set<std::string>{"v.INI"}) << "no temporary file left";
 }
 
 // ---------------------------------------------------------------- faults

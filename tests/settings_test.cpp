@@ -364,6 +364,74 @@ TEST_F(SettingsFile, FileNameThatCannotStandInALineKeepsItsOldLineAndTheRestIsSa
     }
 }
 
+// ---------------------------------------------------------------- hand edits
+
+// What the clock last read or wrote, what the file says now, what the clock
+// holds, and what it must hold after taking the file's changes.
+struct HandEditCase {
+    const char* name;
+    std::function<void(StoredSettings& file)> editFile;
+    std::function<void(StoredSettings& mine)> changeMine;
+    std::function<void(StoredSettings& expected)> expect;  // from mine as changed
+    bool taken;
+};
+
+std::ostream& operator<<(std::ostream& os, const HandEditCase& c) { return os << c.name; }
+
+const HandEditCase kHandEditCases[] = {
+    {"UnchangedFileTakesNothing", [](StoredSettings&) {}, [](StoredSettings& m) { m.window.Left = 5; },
+     [](StoredSettings&) {}, false},
+    {"KeysOnlyTheFileSetsAreTaken",
+     [](StoredSettings& f) {
+         f.window.Smooth = true;
+         f.window.Scale = 150;
+         f.window.TimeZone = "Asia/Tokyo";
+     },
+     [](StoredSettings&) {},
+     [](StoredSettings& e) {
+         e.window.Smooth = true;
+         e.window.Scale = 150;
+         e.window.TimeZone = "Asia/Tokyo";
+     },
+     true},
+    {"TheClocksOwnChangesToOtherKeysStay", [](StoredSettings& f) { f.settings.FileName = "other.bmp"; },
+     [](StoredSettings& m) {
+         m.window.Left = 40;
+         m.window.Place = kPlaceTop;
+     },
+     [](StoredSettings& e) { e.settings.FileName = "other.bmp"; }, true},
+    {"TheFilesNewerValueWinsOverTheClocks", [](StoredSettings& f) { f.window.Top = 99; },
+     [](StoredSettings& m) { m.window.Top = 12; }, [](StoredSettings& e) { e.window.Top = 99; }, true},
+    {"OutOfRangeValuesAreTakenAsWritten",
+     [](StoredSettings& f) {
+         f.window.Scale = 9999;
+         f.settings.H_COLOR = -3;
+     },
+     [](StoredSettings&) {},
+     [](StoredSettings& e) {
+         e.window.Scale = 9999;
+         e.settings.H_COLOR = -3;
+     },
+     true},
+};
+
+class HandEdit : public ::testing::TestWithParam<HandEditCase> {};
+
+TEST_P(HandEdit, TakesTheKeysTheFileChangedAndKeepsTheRest) {
+    const StoredSettings before{ClockSettings::Defaults(), WindowSettings::Defaults()};
+    StoredSettings file = before;
+    GetParam().editFile(file);
+    StoredSettings mine = before;
+    GetParam().changeMine(mine);
+    StoredSettings expected = mine;
+    GetParam().expect(expected);
+    EXPECT_EQ(TakeChangedKeys(before, file, mine), GetParam().taken);
+    EXPECT_TRUE(mine == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HandEdit, ::testing::ValuesIn(kHandEditCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- the file's path
 
 struct PathCase {

@@ -32,6 +32,13 @@ add_test(NAME program.settings_file
           ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
 set_tests_properties(program.settings_file PROPERTIES LABELS gui TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# The settings file against other users' links and against things that are
+# not files, as two unprivileged users; its memory on a 16 MiB file.
+add_test(NAME program.settings_links
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/settings_links_test.sh $<TARGET_FILE:velmorin>
+          ${PROJECT_SOURCE_DIR}/resources/dials/DEFAULT.BMP)
+set_tests_properties(program.settings_links PROPERTIES LABELS gui TIMEOUT 600 SKIP_RETURN_CODE 77)
+
 # An installed program run by root writes only the per-user file.
 include(GNUInstallDirs)
 add_test(NAME program.installed_settings
@@ -53,3 +60,7 @@ endforeach()
 # Dials with alpha (PNG, SVG): loading, hostile files and the one-bit outline.
 velmorin_gui_test(test_alpha_dial alpha_dial_test.cpp)
 target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)
+
+# The settings file edited while the clock runs.
+velmorin_gui_test(test_settings_watch settings_watch_test.cpp)
+target_link_libraries(test_settings_watch PRIVATE velmorin_test_clock Qt6::Test)
