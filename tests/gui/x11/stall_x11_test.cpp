@@ -278,7 +278,14 @@ TEST_P(TimeAfterAStall, FaceShowsTheTrueSecondOnceTheServerAnswersAndKeepsToIt) 
     for (const StallAt& stall : kStalls) {
         SCOPED_TRACE("a stall of " + std::to_string(stall.span.count()) + " ms from " +
                      std::to_string(stall.before.count()) + " ms before the clock's next queue");
-        const std::optional<system_clock::time_point> wake = NextQueueSent(queue);
+        // On a busy machine a slow match of server time is refused and tried
+        // again a little later, so a queue may start at any second: a stall
+        // that would start too soon is placed before the queue after it.
+        std::optional<system_clock::time_point> wake = NextQueueSent(queue);
+        for (int later = 0; wake && *wake - stall.before <= system_clock::now() + 1s && later < 3; ++later) {
+            std::this_thread::sleep_until(*wake + 500ms);
+            wake = NextQueueSent(queue);
+        }
         ASSERT_TRUE(wake) << "the count of queued ticks never told when the next queue goes";
         const system_clock::time_point from = *wake - stall.before;
         std::cout << "the clock sends its next queue at " << Clock(*wake) << "; the stall starts at " << Clock(from)
