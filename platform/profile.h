@@ -47,6 +47,8 @@
 // everything as it was. A symbolic link is followed: its target is replaced.
 #pragma once
 
+#include "translatable.h"
+
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -60,6 +62,10 @@ inline constexpr std::size_t kMaxProfileValue = 2047;  // a 2048-byte buffer les
 inline constexpr std::size_t kMaxProfileFile = std::size_t{16} << 20;
 
 // The write error of the profile layer; what() is "<path> に書き込めません".
+// The message, the path for %1; translated in the context
+// "EIniFileException" where it is shown.
+inline constexpr char kCannotWriteText[] = QT_TRANSLATE_NOOP("EIniFileException", "%1 に書き込めません");
+
 class EIniFileException : public std::runtime_error {
 public:
     explicit EIniFileException(const std::string& path);
