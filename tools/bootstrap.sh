@@ -10,6 +10,8 @@ run_packages=(
   # build
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
+  # the translations: lupdate and lrelease, and Qt's CMake functions for them
+  qt6-tools-dev qt6-l10n-tools
   # whether a compositor runs: the owner of its selection, watched through XFixes
   libxcb-xfixes0-dev
   # ticks queued in the X server, shown at their second (the SYNC extension)
@@ -26,6 +28,8 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt's own translations, for its dialogs and buttons in the clock's language
+  qt6-translations-l10n
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),
