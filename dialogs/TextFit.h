@@ -14,5 +14,6 @@ int TextWidthNeeded(const QWidget& control);
 // Widens each of the form's controls (its direct children) whose text needs
 // more room. What lies right of the widened control, in any row, moves right
 // by as much and what spans across it widens with it, so columns stay
-// aligned; the form widens by the same amounts. Heights stay.
+// aligned; the last control of a row simply widens. The form widens as far
+// as its controls now reach. Heights stay.
 void WidenForTexts(QWidget& form);

@@ -211,9 +211,11 @@ void TForm2::BuildControls() {
     SetFormFont(*this);
     // Labels size themselves to their text, as the form library's do: the
     // layout's widths were measured with the Windows face, and a wider
-    // stand-in would cut off their last character.
-    for (QLabel* label : findChildren<QLabel*>())
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    // stand-in would cut off their last character. A translation makes room
+    // for its texts below.
+    if (ShowsSourceTexts())
+        for (QLabel* label : findChildren<QLabel*>())
+            label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
     SetGlyph(cmd_ok, kOkGlyph);
     SetGlyph(cmd_ok2, kApplyGlyph);

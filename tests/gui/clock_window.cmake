@@ -52,3 +52,7 @@ endforeach()
 # Dials with alpha (PNG, SVG): loading, hostile files and the one-bit outline.
 velmorin_gui_test(test_alpha_dial alpha_dial_test.cpp)
 target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)
+
+# The clock in each language the locale can choose, Qt's own dialogs included.
+velmorin_gui_test(test_languages languages_test.cpp)
+target_link_libraries(test_languages PRIVATE velmorin_test_clock)
