@@ -99,9 +99,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELMORIN_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The menus and dialogs are written in Japanese (and in Chinese for a Chinese
-# locale); Qt's own dialogs and buttons speak the clock's language with Qt's
-# translations; TIMEZONE reads the zone files.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n, tzdata")
+# The menus and dialogs are written in Japanese, and in Simplified Chinese
+# for a Chinese locale; Qt's own dialogs and buttons speak the clock's
+# language with Qt's translations; TIMEZONE reads the zone files.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, tzdata")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

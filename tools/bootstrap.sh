@@ -23,6 +23,8 @@ run_packages=(
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
   # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
   fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
+  # the Simplified Chinese translation's characters, which the Japanese face lacks
+  fonts-wqy-microhei
   # the zone files the clock reads for TIMEZONE and the system's own zone
   tzdata
 )
