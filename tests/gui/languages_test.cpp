@@ -281,17 +281,23 @@ void ExpectHoldsItsTexts(QWidget& form, const std::map<QString, QRect>& sourceLa
             EXPECT_TRUE(keys.emplace(key, text).second)
                 << "access key " << QString(key).toStdString() << " of " << text.toStdString() << " is also "
                 << keys[key].toStdString() << "'s";
-            if (const auto* label = qobject_cast<const QLabel*>(control))
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
                 EXPECT_NE(label->buddy(), nullptr) << text.toStdString() << " has a key but no control to go to";
+            }
         }
         for (const QWidget* other : controls) {
             if (other == control) continue;
             const QRect a = sourceLayout.at(control->objectName());
             const QRect b = sourceLayout.at(other->objectName());
-            if (!a.intersects(b))
+            if (!a.intersects(b)) {
                 EXPECT_FALSE(control->geometry().intersects(other->geometry()))
                     << control->objectName().toStdString() << " now covers " << other->objectName().toStdString();
-            if (a.right() < b.left()) EXPECT_LT(control->geometry().right(), other->geometry().left());
+            }
+            if (a.right() < b.left()) {
+                EXPECT_LT(control->geometry().right(), other->geometry().left())
+                    << control->objectName().toStdString() << " is no longer left of "
+                    << other->objectName().toStdString();
+            }
             EXPECT_EQ(control->y(), a.y()) << control->objectName().toStdString() << " left its row";
         }
     }
