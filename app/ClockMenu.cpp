@@ -6,6 +6,7 @@
 #include "window_manager.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,16 +32,16 @@ void TraceMenu(const QMenu& menu) {
 
 void TForm1::BuildMenu() {
     PopupMenu = new QMenu(this);
-    mnuAbout = PopupMenu->addAction(QStringLiteral("About"));
-    mnuConf = PopupMenu->addAction(QStringLiteral("設定"));
+    mnuAbout = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "About"));
+    mnuConf = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "設定"));
     N1 = PopupMenu->addSeparator();
-    mnuMove_Top = PopupMenu->addAction(QStringLiteral("最前面"));
-    mnuMove_Normal = PopupMenu->addAction(QStringLiteral("通常"));
-    mnuMove_Bottom = PopupMenu->addAction(QStringLiteral("最後面"));
+    mnuMove_Top = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "最前面"));
+    mnuMove_Normal = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "通常"));
+    mnuMove_Bottom = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "最後面"));
     N3 = PopupMenu->addSeparator();
-    mnuGoTo = PopupMenu->addAction(QStringLiteral("移動許可"));
+    mnuGoTo = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "移動許可"));
     N2 = PopupMenu->addSeparator();
-    mnuExit = PopupMenu->addAction(QStringLiteral("終了"));
+    mnuExit = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "終了"));
 
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
     mnuConf->setObjectName(QStringLiteral("mnuConf"));

@@ -2,6 +2,8 @@
 
 #include "Autostart.h"
 #include "SettingsLocation.h"
+#include "UiLanguage.h"
+#include "UiTranslations.h"
 #include "Verinfo.h"
 
 #include <QCommandLineParser>
@@ -21,7 +23,8 @@ const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platfo
                                        "qwindowtitle", "name", "title", "visual"};
 const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
-const char kHelp[] =
+const char kHelp[] = QT_TRANSLATE_NOOP(
+    "CommandLine",
     "Usage: velmorin [options]\n"
     "An analog desktop clock whose dial is a picture of your choice (BMP, PNG or SVG).\n"
     "Right-click the clock for its menu: About, settings, where it stands, dragging, exit.\n"
@@ -40,7 +43,8 @@ const char kHelp[] =
     "The settings live in velmorin.INI beside a program that is not installed, where\n"
     "that folder can be written; otherwise in $XDG_CONFIG_HOME/velmorin/velmorin.INI\n"
     "(~/.config/...). A second start on the settings file of a running clock\n"
-    "brings that clock forward instead.\n";
+    "brings that clock forward instead.\n");
+const char kSettingsFileInUse[] = QT_TRANSLATE_NOOP("CommandLine", "Settings file in use: %1");
 
 // Option names are ASCII, so arguments read as Latin-1 parse as they would in
 // any encoding and give their values back byte for byte: a file name that is
@@ -159,7 +163,13 @@ int Answer(const CommandLine& command) {
     case CommandLine::Action::Help: {
         const SettingsFile file =
             ChooseSettingsFile(ExecutablePath(), command.configFile, UserEnvironment::FromProcess());
-        std::printf("%s\nSettings file in use: %s\n", kHelp, SettingsFileDescription(file).c_str());
+        const std::string language = UiLanguage(LocaleVariables::FromProcess());
+        // The file's name goes out byte for byte: it need not be UTF-8.
+        std::string inUse = TranslatedWithoutApplication(language, "CommandLine", kSettingsFileInUse).toStdString();
+        const std::size_t at = inUse.find("%1");
+        if (at != std::string::npos) inUse.replace(at, 2, SettingsFileDescription(file));
+        std::printf("%s\n%s\n", qUtf8Printable(TranslatedWithoutApplication(language, "CommandLine", kHelp)),
+                    inUse.c_str());
         return 0;
     }
     case CommandLine::Action::Autostart: return SetAutostart(command);

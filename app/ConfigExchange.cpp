@@ -8,14 +8,17 @@
 #include "message_box.h"
 #include "window_manager.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-const QString kLoadFailedAskAbort = QStringLiteral("画像の読込に失敗しました。\n中断しますか。");
+const char kLoadFailedAskAbort[] = QT_TRANSLATE_NOOP("ConfigExchange", "画像の読込に失敗しました。\n中断しますか。");
 
 }  // namespace
 
 bool AskAbortAfterFailedLoad(QWidget* parent) {
-    return MessageBox(parent, kLoadFailedAskAbort, TForm2::kLoadCaption, MB_ICONERROR | MB_YESNO) == IDYES;
+    return MessageBox(parent, QCoreApplication::translate("ConfigExchange", kLoadFailedAskAbort),
+                      TForm2::Text(TForm2::kLoadCaption), MB_ICONERROR | MB_YESNO) == IDYES;
 }
 
 int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {

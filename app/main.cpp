@@ -4,6 +4,8 @@
 #include "SettingsLocation.h"
 #include "SingleClock.h"
 #include "TerminationSignals.h"
+#include "UiLanguage.h"
+#include "UiTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -72,6 +74,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     VelmorinApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmorin"));
+    InstallTranslations(UiLanguage(LocaleVariables::FromProcess()));
     try {
         auto clock = std::make_unique<TForm1>(nullptr, TForm1::TimeSource{}, command.configFile);
         std::unique_ptr<TForm2> settings;  // built when first asked for

@@ -77,7 +77,7 @@ set(CPACK_PACKAGE_NAME velmorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Velmorin developers")
 set(CPACK_PACKAGE_CONTACT "${VELMORIN_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog desktop clock on a BMP dial picture")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog desktop clock with BMP, PNG or SVG dials")
 # Debian shows the description as written: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION [[
 Velmorin shows a frameless window with a dial picture of your choice, a
@@ -99,7 +99,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELMORIN_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The menus and dialogs are written in Japanese; TIMEZONE reads the zone files.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, tzdata")
+# The menus and dialogs are written in Japanese, and in Simplified Chinese
+# for a Chinese locale; Qt's own dialogs and buttons speak the clock's
+# language with Qt's translations; TIMEZONE reads the zone files.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, tzdata")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

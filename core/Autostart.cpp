@@ -123,6 +123,36 @@ std::string AutostartTextProblem(const std::string& path) {
     return {};
 }
 
+namespace {
+
+// The entry's comment in each language the clock speaks; the name is the
+// program's in all of them.
+struct EntryComment {
+    const char* language;  // the desktop entry's locale key; none for the default
+    const char* comment;
+};
+constexpr EntryComment kEntryComments[] = {
+    {nullptr, "Analog desktop clock, started with the session"},
+    {"ja", "セッションと共に起動するデスクトップのアナログ時計"},
+    {"de", "Analoge Uhr für den Schreibtisch, mit der Sitzung gestartet"},
+    {"fr", "Horloge analogique de bureau, lancée avec la session"},
+    {"es", "Reloj analógico de escritorio, iniciado con la sesión"},
+    {"pt_BR", "Relógio analógico de área de trabalho, iniciado com a sessão"},
+    {"zh_CN", "随会话启动的模拟桌面时钟"},
+};
+
+std::string LocalisedKeys(const std::string& name) {
+    std::string keys;
+    for (const auto& [language, comment] : kEntryComments) {
+        const std::string suffix = language ? std::string("[") + language + "]" : std::string();
+        keys += "Name" + suffix + "=" + name + "\n";
+        keys += "Comment" + suffix + "=" + comment + "\n";
+    }
+    return keys;
+}
+
+}  // namespace
+
 std::string AutostartEntry(const std::string& executable, const std::string& settingsPath, bool defaultFile) {
     std::string exec = DesktopExecArgument(executable);
     std::string name = "Velmorin";
@@ -132,8 +162,7 @@ std::string AutostartEntry(const std::string& executable, const std::string& set
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + name + "\n"
-           "Comment=Analog desktop clock, started with the session\n"
+           + LocalisedKeys(name) +
            "Exec=" + exec + "\n"
            // A clock removed or moved away is skipped quietly at login.
            "TryExec=" + EscapeString(executable) + "\n"

@@ -1,6 +1,8 @@
 // The clock's settings, the colour table and their INI file. No Qt here.
 #pragma once
 
+#include "translatable.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -116,7 +118,7 @@ consteval Value DefaultOf(Value Record::*field) {
 }
 
 struct ColorEntry {
-    std::string_view name;  // UTF-8
+    std::string_view name;  // UTF-8, translated in the context "ColorTable" where shown
     std::uint32_t value;    // 0x00BBGGRR
 };
 
@@ -124,24 +126,24 @@ struct ColorEntry {
 // Rows 3 and 5, and rows 8 and 14, share a value; all stay, since stored
 // indices refer to them.
 inline constexpr std::array<ColorEntry, 18> ColorTable{{
-    {"空色", 0x00FFFF00},
-    {"黒色", 0x00000000},
-    {"青色", 0x00FF0000},
-    {"灰色（暗）", 0x00808080},
-    {"赤紫色", 0x00FF00FF},
-    {"灰色", 0x00808080},
-    {"緑色", 0x00008000},
-    {"濃緑色", 0x0000FF00},
-    {"灰色（明）", 0x00C0C0C0},
-    {"栗色", 0x00000080},
-    {"濃紺色", 0x00800000},
-    {"黄緑色", 0x00008080},
-    {"紫色", 0x00800080},
-    {"赤色", 0x000000FF},
-    {"銀色", 0x00C0C0C0},
-    {"暗青緑色", 0x00808000},
-    {"白色", 0x00FFFFFF},
-    {"黄色", 0x0000FFFF},
+    {QT_TRANSLATE_NOOP("ColorTable", "空色"), 0x00FFFF00},
+    {QT_TRANSLATE_NOOP("ColorTable", "黒色"), 0x00000000},
+    {QT_TRANSLATE_NOOP("ColorTable", "青色"), 0x00FF0000},
+    {QT_TRANSLATE_NOOP("ColorTable", "灰色（暗）"), 0x00808080},
+    {QT_TRANSLATE_NOOP("ColorTable", "赤紫色"), 0x00FF00FF},
+    {QT_TRANSLATE_NOOP("ColorTable", "灰色"), 0x00808080},
+    {QT_TRANSLATE_NOOP("ColorTable", "緑色"), 0x00008000},
+    {QT_TRANSLATE_NOOP("ColorTable", "濃緑色"), 0x0000FF00},
+    {QT_TRANSLATE_NOOP("ColorTable", "灰色（明）"), 0x00C0C0C0},
+    {QT_TRANSLATE_NOOP("ColorTable", "栗色"), 0x00000080},
+    {QT_TRANSLATE_NOOP("ColorTable", "濃紺色"), 0x00800000},
+    {QT_TRANSLATE_NOOP("ColorTable", "黄緑色"), 0x00008080},
+    {QT_TRANSLATE_NOOP("ColorTable", "紫色"), 0x00800080},
+    {QT_TRANSLATE_NOOP("ColorTable", "赤色"), 0x000000FF},
+    {QT_TRANSLATE_NOOP("ColorTable", "銀色"), 0x00C0C0C0},
+    {QT_TRANSLATE_NOOP("ColorTable", "暗青緑色"), 0x00808000},
+    {QT_TRANSLATE_NOOP("ColorTable", "白色"), 0x00FFFFFF},
+    {QT_TRANSLATE_NOOP("ColorTable", "黄色"), 0x0000FFFF},
 }};
 
 // The executable's path with its extension replaced by ".INI", or ".INI"

@@ -5,10 +5,12 @@
 #include "FormFont.h"
 #include "message_box.h"
 #include "modal_loops.h"
+#include "TextFit.h"
 #include "ui_Unit2.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,10 +30,7 @@
 
 TForm2* Form2 = nullptr;
 
-const QString TForm2::kFileMissing = QStringLiteral("ファイルが存在しません。");
-const QString TForm2::kChooseCaption = QStringLiteral("画像の選択");
-const QString TForm2::kLoadFailed = QStringLiteral("画像の読込に失敗しました。");
-const QString TForm2::kLoadCaption = QStringLiteral("画像の読込");
+QString TForm2::Text(const char* message) { return QCoreApplication::translate("TForm2", message); }
 
 namespace {
 
@@ -121,7 +120,8 @@ int ValueIn(const QComboBox* colours, int, int) { return colours->currentIndex()
 
 // One entry for every kind of dial. Linux names are case-sensitive, so both
 // spellings of each extension are listed.
-const QString kBmpFilter = QStringLiteral("BMP, PNG, SVG FILE (*.bmp *.BMP *.png *.PNG *.svg *.SVG)");
+const char kBmpFilterName[] = QT_TRANSLATE_NOOP("TForm2", "BMP, PNG, SVG FILE");
+const QString kBmpPatterns = QStringLiteral("*.bmp *.BMP *.png *.PNG *.svg *.SVG");
 const QString kBmpSuffix = QStringLiteral("BMP");
 
 const QString kOkGlyph = QStringLiteral(":/glyphs/ok.bmp");
@@ -211,18 +211,25 @@ void TForm2::BuildControls() {
     SetFormFont(*this);
     // Labels size themselves to their text, as the form library's do: the
     // layout's widths were measured with the Windows face, and a wider
-    // stand-in would cut off their last character.
-    for (QLabel* label : findChildren<QLabel*>())
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    // stand-in would cut off their last character. A translation makes room
+    // for its texts below.
+    if (ShowsSourceTexts())
+        for (QLabel* label : findChildren<QLabel*>())
+            label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
     SetGlyph(cmd_ok, kOkGlyph);
     SetGlyph(cmd_ok2, kApplyGlyph);
     cmd_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    if (!ShowsSourceTexts()) {
+        // Filled early so that the lists measure their longest colour name.
+        for (QComboBox* colours : {cbo_ndl_h_c, cbo_ndl_m_c, cbo_ndl_s_c, cbo_mk_c}) FillColorList(colours);
+        WidenForTexts(*this);
+    }
 
-    OpenDialog = new QFileDialog(this, kChooseCaption);
+    OpenDialog = new QFileDialog(this, Text(kChooseCaption));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setNameFilter(kBmpFilter);
+    OpenDialog->setNameFilter(QStringLiteral("%1 (%2)").arg(Text(kBmpFilterName), kBmpPatterns));
     OpenDialog->setDefaultSuffix(kBmpSuffix);
 
     connect(cmd_ok, &QPushButton::clicked, this, [this] { Press(mrOk, &TForm2::cmd_okClick); });
@@ -268,7 +275,8 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::FillColorList(QComboBox* list) {
     list->clear();
     for (const ColorEntry& entry : ColorTable)
-        list->addItem(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+        list->addItem(QCoreApplication::translate(
+            "ColorTable", QByteArray(entry.name.data(), static_cast<qsizetype>(entry.name.size())).constData()));
 }
 
 void TForm2::FormShow() {
@@ -299,7 +307,7 @@ std::string TForm2::PictureFileInField() const {
 
 void TForm2::cmd_okClick() {
     if (!NamesExistingFile(PictureFileInField())) {
-        MessageBox(this, kFileMissing, kChooseCaption, MB_ICONERROR);
+        MessageBox(this, Text(kFileMissing), Text(kChooseCaption), MB_ICONERROR);
         modalResult_ = mrNone;
     }
     // Also after a failed test: the dialog stays open and the next OK or
@@ -309,11 +317,11 @@ void TForm2::cmd_okClick() {
 
 void TForm2::cmd_ok2Click() {
     if (!NamesExistingFile(PictureFileInField())) {
-        MessageBox(this, kFileMissing, kChooseCaption, MB_ICONERROR);
+        MessageBox(this, Text(kFileMissing), Text(kChooseCaption), MB_ICONERROR);
         return;
     }
     ReadControls();
-    if (OnApply && OnApply() != 0) MessageBox(this, kLoadFailed, kLoadCaption, MB_ICONERROR);
+    if (OnApply && OnApply() != 0) MessageBox(this, Text(kLoadFailed), Text(kLoadCaption), MB_ICONERROR);
 }
 
 void TForm2::Button1Click() {

@@ -81,11 +81,13 @@ public:
     void Button1Click();
     void FormClose();
 
-    // What the dialog shows its messages with.
-    static const QString kFileMissing;    // "ファイルが存在しません。"
-    static const QString kChooseCaption;  // "画像の選択", also the file chooser's title
-    static const QString kLoadFailed;     // "画像の読込に失敗しました。"
-    static const QString kLoadCaption;    // "画像の読込"
+    // What the dialog shows its messages with, as Text() translates them.
+    static constexpr const char* kFileMissing = QT_TRANSLATE_NOOP("TForm2", "ファイルが存在しません。");
+    // Also the file chooser's title.
+    static constexpr const char* kChooseCaption = QT_TRANSLATE_NOOP("TForm2", "画像の選択");
+    static constexpr const char* kLoadFailed = QT_TRANSLATE_NOOP("TForm2", "画像の読込に失敗しました。");
+    static constexpr const char* kLoadCaption = QT_TRANSLATE_NOOP("TForm2", "画像の読込");
+    static QString Text(const char* message);
 
 public slots:
     void done(int result) override;

@@ -1,6 +1,7 @@
 #include "Unit3.h"
 
 #include "FormFont.h"
+#include "TextFit.h"
 #include "ui_Unit3.h"
 #include "Verinfo.h"
 
@@ -68,6 +69,7 @@ TForm3::TForm3(QWidget* owner)
     // The platform's OK button: its glyph, and the dialog's accept as result.
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    if (!ShowsSourceTexts()) WidenForTexts(*this);
 }
 
 void TForm3::showEvent(QShowEvent* event) {

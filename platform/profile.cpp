@@ -154,8 +154,10 @@ bool FitsInProfileLine(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+static_assert(std::string_view(kCannotWriteText).starts_with("%1"), "the path leads the message");
+
 EIniFileException::EIniFileException(const std::string& path)
-    : std::runtime_error(path + " に書き込めません"), path_(path) {}
+    : std::runtime_error(std::string(kCannotWriteText).replace(0, 2, path)), path_(path) {}
 
 void SetSaveHook(SaveHook hook) { Hook() = std::move(hook); }
 

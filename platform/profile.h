@@ -60,6 +60,7 @@
 #pragma once
 
 #include "own_file.h"
+#include "translatable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,10 @@ inline constexpr std::size_t kMaxProfileValue = 2047;  // a 2048-byte buffer les
 inline constexpr std::size_t kMaxProfileFile = std::size_t{16} << 20;
 
 // The write error of the profile layer; what() is "<path> に書き込めません".
+// The message, the path for %1; translated in the context
+// "EIniFileException" where it is shown.
+inline constexpr char kCannotWriteText[] = QT_TRANSLATE_NOOP("EIniFileException", "%1 に書き込めません");
+
 class EIniFileException : public std::runtime_error {
 public:
     explicit EIniFileException(const std::string& path);

@@ -1,5 +1,6 @@
 // The autostart entry: its name, its text, and the file written and removed.
 #include "Autostart.h"
+#include "UiLanguage.h"
 #include "bmp_builder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -138,6 +140,22 @@ TEST(AutostartEntryText, NamesTheFileAndSkipsAMissingProgram) {
     EXPECT_NE(entry.find("\nTryExec=/opt/v\\\\x/velmorin\n"), std::string::npos) << entry;
     EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << entry;
     EXPECT_NE(AutostartEntry("/usr/bin/velmorin", "", true).find("\nName=Velmorin\n"), std::string::npos);
+}
+
+// The session's list of startup programs shows the entry in the language the
+// clock speaks: Japanese and each translation but English, the default.
+TEST(AutostartEntryText, SpeaksEveryLanguageOfTheClock) {
+    const std::string entry = AutostartEntry("/usr/bin/velmorin", "/home/u/tokyo.INI", false);
+    std::vector<std::string_view> languages(kTranslatedLanguages.begin(), kTranslatedLanguages.end());
+    languages.push_back(kSourceLanguage);
+    for (std::string_view language : languages) {
+        if (language == kFallbackLanguage) continue;
+        const std::string key = "[" + std::string(language) + "]=";
+        EXPECT_NE(entry.find("\nName" + key + "Velmorin (tokyo.INI)\n"), std::string::npos) << language << entry;
+        const std::size_t comment = entry.find("\nComment" + key);
+        ASSERT_NE(comment, std::string::npos) << language << entry;
+        EXPECT_NE(entry.substr(comment, entry.find('\n', comment + 1) - comment), "\nComment" + key) << language;
+    }
 }
 
 TEST(AutostartEntryText, RefusesNamesAnEntryCannotHold) {

@@ -10,6 +10,8 @@ run_packages=(
   # build
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev libxcb-shape0-dev libx11-dev
+  # the translations: lupdate and lrelease, and Qt's CMake functions for them
+  qt6-tools-dev qt6-l10n-tools
   # whether a compositor runs: the owner of its selection, watched through XFixes
   libxcb-xfixes0-dev
   # ticks queued in the X server, shown at their second (the SYNC extension)
@@ -21,11 +23,15 @@ run_packages=(
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
   # fonts: Japanese Gothic for the dialog texts, Latin metric-compatible faces
   fonts-ipafont-gothic fonts-liberation2 fonts-dejavu-core
+  # the Simplified Chinese translation's characters, which the Japanese face lacks
+  fonts-wqy-microhei
   # the zone files the clock reads for TIMEZONE and the system's own zone
   tzdata
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt's own translations, for its dialogs and buttons in the clock's language
+  qt6-translations-l10n
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),

@@ -1,6 +1,7 @@
 #include "exception_box.h"
 
 #include "modal_loops.h"
+#include "profile.h"
 
 #include <QMessageBox>
 
@@ -32,9 +33,19 @@ QString ExceptionBoxText(const char* message) {
     return text;
 }
 
+QString ExceptionBoxText(const std::exception& error) {
+    // The settings' write error is the one message of the layers below Qt.
+    if (const auto* unwritable = dynamic_cast<const platform::EIniFileException*>(&error)) {
+        const QString path = QString::fromStdString(unwritable->Path());
+        return ExceptionBoxText(
+            QCoreApplication::translate("EIniFileException", platform::kCannotWriteText).arg(path).toUtf8().constData());
+    }
+    return ExceptionBoxText(error.what());
+}
+
 void ShowException(const std::exception& error) {
     const QString title = QApplication::applicationName();
-    const QString text = ExceptionBoxText(error.what());
+    const QString text = ExceptionBoxText(error);
     if (Sink()) {
         Sink()(title, text);
         return;

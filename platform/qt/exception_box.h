@@ -15,6 +15,8 @@ public:
 
 // The text the box shows: the message with a full stop added when it has none.
 QString ExceptionBoxText(const char* message);
+// The box's text for an exception, translated where it is one of ours.
+QString ExceptionBoxText(const std::exception& error);
 
 // Shows the box for the exception being handled (call from a catch block).
 void ShowException(const std::exception& error);

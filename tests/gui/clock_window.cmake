@@ -64,3 +64,7 @@ target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)
 # The settings file edited while the clock runs.
 velmorin_gui_test(test_settings_watch settings_watch_test.cpp)
 target_link_libraries(test_settings_watch PRIVATE velmorin_test_clock Qt6::Test)
+
+# The clock in each language the locale can choose, Qt's own dialogs included.
+velmorin_gui_test(test_languages languages_test.cpp)
+target_link_libraries(test_languages PRIVATE velmorin_test_clock)
