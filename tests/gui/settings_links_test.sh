@@ -31,6 +31,10 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+# The build may stand in a folder the two users cannot enter (root's home in
+# a fresh machine's clone): they run a copy of the program from here.
+mkdir "$work/bin" && cp "$program" "$work/bin/velmorin" && chmod 755 "$work/bin" "$work/bin/velmorin"
+program="$work/bin/velmorin"
 home="$work/home"
 mkdir "$home" && chown "$victim:$victim_group" "$home"
 log="$work/clock.log"
