@@ -31,6 +31,8 @@ test_packages=(
   # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),
   # xclock to measure against (x11-apps)
   xfwm4 metacity dbus-daemon x11-apps
+  # a tiling window manager, where the clock must float at its own place
+  i3-wm
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
   # instructions per tick, counted by callgrind (tools/count_tick_instructions.sh)

@@ -186,6 +186,31 @@ void KeepOffTheTaskbar(QWidget* window) {
     xcb_flush(c);
 }
 
+bool ServerIsXWayland() {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return false;
+    static const bool xwayland = [c] {
+        constexpr char kName[] = "XWAYLAND";
+        const XcbReply<xcb_query_extension_reply_t> reply(
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
+        return reply && reply->present;
+    }();
+    return xwayland;
+}
+
+void AskToStandAt(QWidget* window, QPoint at) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) {
+        window->move(at);
+        return;
+    }
+    const QPoint native = NativeFromLogical(*window, at);
+    const uint32_t values[] = {static_cast<uint32_t>(native.x()), static_cast<uint32_t>(native.y())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         values);
+    xcb_flush(c);
+}
+
 void BringForward(QWidget* window) {
     window->raise();  // all there is without a window manager
     xcb_connection_t* c = X11Connection();

@@ -41,6 +41,15 @@ void CancelSystemMove(QWidget* window);
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
 
+// The X server is XWayland: a Wayland compositor manages the windows, and
+// does with X11's hints only what it chooses to (it announces itself by the
+// XWAYLAND extension).
+bool ServerIsXWayland();
+
+// Asks the window manager to put a mapped window's top-left at `at`, even
+// where Qt believes it stands there already.
+void AskToStandAt(QWidget* window, QPoint at);
+
 // Brings a mapped window to the front on the user's behalf (a later start of
 // the program, as a pager or taskbar asks): EWMH _NET_ACTIVE_WINDOW, which
 // every window manager carries out for such a source, where a plain raise
