@@ -51,12 +51,15 @@ QPoint DesktopPresence::PositionToSave() const {
 }
 
 void DesktopPresence::Mapped() {
-    if (!chosen_ || ScreenPosition(window_) == *chosen_) {
+    // XWayland maps the window at once; the compositor places it later.
+    placedAfterMap_ = ServerIsXWayland();
+    const bool asked = chosen_ && ScreenPosition(window_) == *chosen_;
+    if (!placedAfterMap_ && (!chosen_ || asked)) {
         Settled();
         return;
     }
     // The window manager's answer is the next move, or none at all.
-    AskToStandAt(window_, *chosen_);
+    if (chosen_ && !asked) AskToStandAt(window_, *chosen_);
     rest_->start();
 }
 
@@ -86,7 +89,10 @@ bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
             if (settling_) {
                 // Before the map, the window manager placing it; after it,
                 // its answer to the request for the window's own place.
-                if (rest_->isActive()) {
+                // Under XWayland, whatever the compositor does until it rests.
+                if (rest_->isActive() && placedAfterMap_) {
+                    rest_->start();
+                } else if (rest_->isActive()) {
                     rest_->stop();
                     Settled();
                 }

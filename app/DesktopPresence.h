@@ -77,6 +77,7 @@ private:
     std::optional<QPoint> chosen_;
     bool settling_ = true;  // until the window stands where it asked, or the window manager has answered
     QTimer* rest_ = nullptr;
+    bool placedAfterMap_ = false;  // the compositor places the window after it maps
     // Where the file puts the window, as read or last written; a move away
     // from it is saved once the window has come to rest.
     QPoint savedPosition_;

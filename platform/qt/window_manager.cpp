@@ -6,10 +6,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -189,11 +191,28 @@ void KeepOffTheTaskbar(QWidget* window) {
 bool ServerIsXWayland() {
     xcb_connection_t* c = X11Connection();
     if (!c) return false;
+    // XWayland names its outputs XWAYLAND0, XWAYLAND1...; its own extension
+    // came only in later versions.
     static const bool xwayland = [c] {
-        constexpr char kName[] = "XWAYLAND";
-        const XcbReply<xcb_query_extension_reply_t> reply(
-            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
-        return reply && reply->present;
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+        if (!randr || !randr->present) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
+            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root),
+                                                         nullptr));
+        if (!resources) return false;
+        const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+        const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+        constexpr std::string_view kPrefix = "XWAYLAND";
+        for (int i = 0; i < count; ++i) {
+            const XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+                c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+            if (!info) continue;
+            const std::string_view name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                        static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+            if (name.substr(0, kPrefix.size()) == kPrefix) return true;
+        }
+        return false;
     }();
     return xwayland;
 }

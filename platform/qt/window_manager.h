@@ -42,8 +42,7 @@ void CancelSystemMove(QWidget* window);
 void SetStackingState(QWidget* window, bool above, bool below);
 
 // The X server is XWayland: a Wayland compositor manages the windows, and
-// does with X11's hints only what it chooses to (it announces itself by the
-// XWAYLAND extension).
+// does with X11's hints only what it chooses to.
 bool ServerIsXWayland();
 
 // Asks the window manager to put a mapped window's top-left at `at`, even
