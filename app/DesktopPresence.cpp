@@ -84,12 +84,15 @@ bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == window_) {
         switch (event->type()) {
-        case QEvent::Move:
+        case QEvent::Move: {
             NoteWhereItStands();
-            if (settling_) {
+            // The window system's moves are the window manager's; the others
+            // are the program's own (a zoom, a drag it follows itself).
+            const bool windowManagers = event->spontaneous();
+            if (windowManagers && settling_) {
                 // Before the map, the window manager placing it; after it,
-                // its answer to the request for the window's own place.
-                // Under XWayland, whatever the compositor does until it rests.
+                // its answer to the request for the window's own place, or
+                // under XWayland whatever the compositor does until it rests.
                 if (rest_->isActive() && placedAfterMap_) {
                     rest_->start();
                 } else if (rest_->isActive()) {
@@ -98,9 +101,12 @@ bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
                 }
                 break;
             }
-            if (lastOnScreen_) chosen_ = lastOnScreen_;
+            // A hidden window's place is no longer the server's (see NoteWhereItStands).
+            if (!windowManagers && (window_->isVisible() || !lastOnScreen_)) chosen_ = window_->pos();
+            else if (windowManagers && lastOnScreen_) chosen_ = lastOnScreen_;
             if (saving_ && lastOnScreen_ && *lastOnScreen_ != savedPosition_) positionSave_->start();
             break;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
             // The user is at the window (a drag, a zoom): what follows is theirs.
@@ -143,6 +149,7 @@ void DesktopPresence::Arrive() {
     WatchTheFirstMap();
     KeepOnAMonitor();
     chosen_ = window_->pos();
+    settling_ = true;
     WatchMonitors();
 }
 

@@ -75,7 +75,9 @@ private:
     // Where the window asked to stand as it mapped, or where the user moved
     // it since; nullopt before it first asks.
     std::optional<QPoint> chosen_;
-    bool settling_ = true;  // until the window stands where it asked, or the window manager has answered
+    // From Arrive until the window stands where it asked, or the window
+    // manager has answered.
+    bool settling_ = false;
     QTimer* rest_ = nullptr;
     bool placedAfterMap_ = false;  // the compositor places the window after it maps
     // Where the file puts the window, as read or last written; a move away
