@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -73,20 +74,33 @@ void TForm1::BuildMenu() {
 void TForm1::SetPlace() { presence_->SetPlace(Place); }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
+    systemMove_ = false;
     if (!CanMove || event->button() != Qt::LeftButton) return;
-    if (StartSystemMove(this, event->globalPosition().toPoint())) return;
+    const SystemMove move = StartSystemMove(this, event->globalPosition().toPoint());
+    systemMove_ = move == SystemMove::Started;
+    if (move != SystemMove::Unsupported) return;
     // No window manager to move it: follow the pointer ourselves.
     manualDrag_ = true;
     dragOffset_ = event->globalPosition().toPoint() - ScreenPosition(this);
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    if (manualDrag_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - dragOffset_);
+    if (!manualDrag_) return;
+    // A release that went elsewhere (a window manager's grab) ends the drag too.
+    if (!(event->buttons() & Qt::LeftButton)) {
+        EndManualDrag();
+        return;
+    }
+    move(event->globalPosition().toPoint() - dragOffset_);
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !manualDrag_) return;
+    if (event->button() != Qt::LeftButton) return;
+    if (std::exchange(systemMove_, false)) CancelSystemMove(this);
+    if (manualDrag_) EndManualDrag();
+}
+
+void TForm1::EndManualDrag() {
     manualDrag_ = false;
     if (presence_->SavePending()) SaveSettings();
 }

@@ -19,6 +19,10 @@ namespace {
 
 // A drag sends a move for every step of the pointer: one save at its end.
 constexpr int kPositionSaveDelayMsec = 200;
+// How long a window manager that put the clock elsewhere at its map has to
+// answer the request for the clock's own place; without an answer it has
+// refused, and the clock stays where it was put.
+constexpr int kRestAfterMapMsec = 1000;
 
 }  // namespace
 
@@ -28,6 +32,10 @@ DesktopPresence::DesktopPresence(QWidget* window, std::function<void()> savePosi
     positionSave_->setSingleShot(true);
     positionSave_->setInterval(kPositionSaveDelayMsec);
     connect(positionSave_, &QTimer::timeout, this, [this] { savePosition_(); });
+    rest_ = new QTimer(this);
+    rest_->setSingleShot(true);
+    rest_->setInterval(kRestAfterMapMsec);
+    connect(rest_, &QTimer::timeout, this, &DesktopPresence::Settled);
     window_->installEventFilter(this);
 }
 
@@ -37,7 +45,28 @@ void DesktopPresence::NoteWhereItStands() {
     if (window_->isVisible() && window_->testAttribute(Qt::WA_Mapped)) lastOnScreen_ = ScreenPosition(window_);
 }
 
-QPoint DesktopPresence::PositionToSave() const { return lastOnScreen_.value_or(window_->pos()); }
+QPoint DesktopPresence::PositionToSave() const {
+    if (chosen_) return *chosen_;
+    return lastOnScreen_.value_or(window_->pos());
+}
+
+void DesktopPresence::Mapped() {
+    // XWayland maps the window at once; the compositor places it later.
+    placedAfterMap_ = ServerIsXWayland();
+    const bool asked = chosen_ && ScreenPosition(window_) == *chosen_;
+    if (!placedAfterMap_ && (!chosen_ || asked)) {
+        Settled();
+        return;
+    }
+    // The window manager's answer is the next move, or none at all.
+    if (chosen_ && !asked) AskToStandAt(window_, *chosen_);
+    rest_->start();
+}
+
+void DesktopPresence::Settled() {
+    settling_ = false;
+    NoteWhereItStands();
+}
 
 bool DesktopPresence::SavePending() const { return positionSave_->isActive(); }
 
@@ -49,14 +78,42 @@ bool DesktopPresence::eventFilter(QObject* watched, QEvent* event) {
         window_->windowHandle()->isExposed()) {
         toldWhileManaged_ = true;
         KeepOffTheTaskbar(window_);
+        Mapped();
         // Nothing more to see there: the window's every repaint passes this filter.
         window_->windowHandle()->removeEventFilter(this);
     }
     if (watched == window_) {
         switch (event->type()) {
-        case QEvent::Move:
+        case QEvent::Move: {
             NoteWhereItStands();
+            // The window system's moves are the window manager's; the others
+            // are the program's own (a zoom, a drag it follows itself).
+            const bool windowManagers = event->spontaneous();
+            if (windowManagers && settling_) {
+                // Before the map, the window manager placing it; after it,
+                // its answer to the request for the window's own place, or
+                // under XWayland whatever the compositor does until it rests.
+                if (rest_->isActive() && placedAfterMap_) {
+                    rest_->start();
+                } else if (rest_->isActive()) {
+                    rest_->stop();
+                    Settled();
+                }
+                break;
+            }
+            // A hidden window's place is no longer the server's (see NoteWhereItStands).
+            if (!windowManagers && (window_->isVisible() || !lastOnScreen_)) chosen_ = window_->pos();
+            else if (windowManagers && lastOnScreen_) chosen_ = lastOnScreen_;
             if (saving_ && lastOnScreen_ && *lastOnScreen_ != savedPosition_) positionSave_->start();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            // The user is at the window (a drag, a zoom): what follows is theirs.
+            if (settling_ && rest_->isActive()) {
+                rest_->stop();
+                Settled();
+            }
             break;
         case QEvent::Close:
             NoteWhereItStands();  // still mapped: the window hides after this
@@ -79,13 +136,20 @@ void DesktopPresence::SetFaceSize(QSize size) {
     // QWidget does not pass a base size set before its native window was
     // made on to that window, nor the same value set again.
     if (QWindow* handle = window_->windowHandle()) handle->setBaseSize(base);
-    window_->resize(size);
+    // A fixed size (the same least and greatest size in the hints) is what
+    // sway floats an X11 window for without a rule of the user's. Not on X11
+    // servers of their own: there Qt's size, clamped to it, would no longer
+    // follow a monitor of another scale (and i3 floats the clock without it).
+    if (ServerIsXWayland()) window_->setFixedSize(size);
+    else window_->resize(size);
 }
 
 void DesktopPresence::Arrive() {
     window_->windowHandle()->installEventFilter(this);
     WatchTheFirstMap();
     KeepOnAMonitor();
+    chosen_ = window_->pos();
+    settling_ = true;
     WatchMonitors();
 }
 
@@ -96,8 +160,10 @@ void DesktopPresence::KeepOnAMonitor() {
         monitors.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     const QPoint at = PositionToSave();
-    if (const auto placed = PlaceOnAMonitor({at.x(), at.y(), window_->width(), window_->height()}, monitors))
+    if (const auto placed = PlaceOnAMonitor({at.x(), at.y(), window_->width(), window_->height()}, monitors)) {
         window_->move(placed->left, placed->top);
+        if (chosen_) chosen_ = QPoint(placed->left, placed->top);
+    }
 }
 
 void DesktopPresence::WatchMonitors() {

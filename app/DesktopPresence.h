@@ -26,7 +26,10 @@ public:
     // taken the window back and the server reports (0, 0); so it is tracked
     // while mapped, never read after.
     void NoteWhereItStands();
-    // What the file is to hold: where the window last stood on the screen; a
+    // What the file is to hold: where the user last had the window stand.
+    // A place the window manager gives it as it maps (a tiling or centring
+    // one, a frame's offset) is not the user's; moves once it has come to
+    // rest there are (a drag, a move through the window manager, a zoom). A
     // window that never came on the screen stays where the file put it.
     QPoint PositionToSave() const;
     // The file holds `at` now, as read or just written.
@@ -59,11 +62,24 @@ protected:
 
 private:
     void WatchTheFirstMap();
+    // Once mapped: a window the window manager put elsewhere than it asked
+    // asks once more for its own place; the moves until the answer are the
+    // window manager's.
+    void Mapped();
+    void Settled();
     void WatchMonitors();
 
     QWidget* window_;
     std::function<void()> savePosition_;
     std::optional<QPoint> lastOnScreen_;
+    // Where the window asked to stand as it mapped, or where the user moved
+    // it since; nullopt before it first asks.
+    std::optional<QPoint> chosen_;
+    // From Arrive until the window stands where it asked, or the window
+    // manager has answered.
+    bool settling_ = false;
+    QTimer* rest_ = nullptr;
+    bool placedAfterMap_ = false;  // the compositor places the window after it maps
     // Where the file puts the window, as read or last written; a move away
     // from it is saved once the window has come to rest.
     QPoint savedPosition_;

@@ -70,6 +70,9 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     dialFolders_ = DialFolders(exe, settingsFile_.path);
     setWindowTitle(QCoreApplication::applicationName());
     setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole area it repaints
+    // The date tip on hover whether or not the clock is the active window,
+    // which a clock on the desktop seldom is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAutoFillBackground(false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // the button-face colour

@@ -168,6 +168,7 @@ protected:
 
 private:
     void BuildMenu();
+    void EndManualDrag();
     // The face of now; a queue of ticks still in the server is cancelled
     // first, since it no longer follows what is painted.
     void ComposeFace();
@@ -234,6 +235,7 @@ private:
     bool shownOnce_ = false;
     bool destroyed_ = false;
     bool manualDrag_ = false;
+    bool systemMove_ = false;  // the window manager was asked to move the window for this press
     QPoint dragOffset_;
     QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
     int zoomInUse_ = 100;  // SCALE as shown, within the memory budget

@@ -16,6 +16,8 @@ run_packages=(
   libxcb-xfixes0-dev
   # ticks queued in the X server, shown at their second (the SYNC extension)
   libxcb-sync-dev
+  # XWayland, known by its outputs' names (RandR)
+  libxcb-randr0-dev
   # the clock on a virtual X server when there is no display: X server and its
   # cookie, window manager, finding the window (xdotool, xwininfo), a desktop
   # colour behind the outline, and the screenshot (ImageMagick's import: with
@@ -37,6 +39,10 @@ test_packages=(
   # desktop tests: the other window managers, a session bus for xfwm4 (Xfconf),
   # xclock to measure against (x11-apps)
   xfwm4 metacity dbus-daemon x11-apps
+  # a tiling window manager, where the clock must float at its own place
+  i3-wm
+  # sway through XWayland, headless (tests/gui/x11/sway_session_test.sh)
+  sway
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
   # the X server's count of the clock's queued ticks (X-Resource), to place a stall by

@@ -1,7 +1,8 @@
 # Sourced by scripts that need a real X server: starts Xvfb on a display it
 # picks itself and a window manager on it, and stops exactly what it started.
-# VELMORIN_WM chooses the window manager: openbox (the default), xfwm4 (Xfce)
-# or metacity (GNOME's classic one).
+# VELMORIN_WM chooses the window manager: openbox (the default), xfwm4 (Xfce),
+# metacity (GNOME's classic one) or i3 (a tiling one, with a configuration of
+# the session's own that holds none of the user's rules).
 # The server takes only clients that hold its cookie (XAUTHORITY), so no other
 # local user can drive what runs on it; its files live in a private folder.
 # A window manager that keeps its settings behind a session bus (xfwm4 reads
@@ -69,7 +70,7 @@ xsession_start() {
     local screen=${1:-1280x1024x24}
     local wm=${VELMORIN_WM:-openbox}
     case "$wm" in
-        openbox | xfwm4 | metacity) ;;
+        openbox | xfwm4 | metacity | i3) ;;
         *) echo "xsession: unknown window manager '$wm'" >&2; return 1 ;;
     esac
     xsession_start_server "$screen" || return 1
@@ -77,6 +78,11 @@ xsession_start() {
         xsession_start_bus || { xsession_stop; return 1; }
     fi
     local log="$XSESSION_DIR/wm.log"
+    if [ "$wm" = i3 ]; then
+        # i3's defaults and nothing else: no bar, no rules, no key bindings,
+        # and its IPC socket in the private folder.
+        printf '%s\n' "font pango:monospace 8" "ipc-socket $XSESSION_DIR/i3.sock" >"$XSESSION_DIR/i3.config"
+    fi
     # The window manager is ready once it owns the screen's WM selection; a
     # busy machine may take a while to start one. One that ends before it is
     # ready is started again, twice at most.
@@ -86,6 +92,7 @@ xsession_start() {
             openbox) openbox --sm-disable >>"$log" 2>&1 & ;;
             xfwm4) xfwm4 --compositor=off --sm-client-disable >>"$log" 2>&1 & ;;
             metacity) metacity --compositor=none --sm-disable >>"$log" 2>&1 & ;;
+            i3) i3 -c "$XSESSION_DIR/i3.config" >>"$log" 2>&1 & ;;
         esac
         XSESSION_WM_PID=$!
         for i in $(seq 1 400); do

@@ -6,10 +6,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -41,10 +43,22 @@ void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&message));
 }
 
+// _NET_WM_MOVERESIZE's actions and its other values.
+constexpr uint32_t kMoveResizeMove = 8, kMoveResizeCancel = 11, kLeftButton = 1, kSourceApplication = 1;
+
+bool RootSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+    const XcbReply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!supported || supported->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
 // EWMH _NET_WM_STATE requests for a mapped window: add or remove up to two states.
 void RequestNetWmState(xcb_connection_t* c, xcb_window_t root, xcb_window_t win, bool add, xcb_atom_t first,
                        xcb_atom_t second = XCB_ATOM_NONE) {
-    constexpr uint32_t kRemove = 0, kAdd = 1, kSourceApplication = 1;
+    constexpr uint32_t kRemove = 0, kAdd = 1;
     SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_STATE"),
                         {add ? kAdd : kRemove, first, second, kSourceApplication});
 }
@@ -79,33 +93,46 @@ QPoint ScreenPosition(QWidget* window) {
     return at ? LogicalFromNative(*window, QPoint(at->dst_x, at->dst_y)) : window->pos();
 }
 
-bool StartSystemMove(QWidget* window, QPoint globalPos) {
+SystemMove StartSystemMove(QWidget* window, QPoint globalPos) {
     xcb_connection_t* c = X11Connection();
     if (!c) {
         QWindow* handle = window->windowHandle();
-        return handle && handle->startSystemMove();
+        return handle && handle->startSystemMove() ? SystemMove::Started : SystemMove::Unsupported;
     }
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return false;
+    if (root == XCB_WINDOW_NONE) return SystemMove::Unsupported;
 
     const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
-    const XcbReply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
-    if (!supported || supported->format != 32) return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-    const int count = xcb_get_property_value_length(supported.get()) / 4;
-    if (std::find(atoms, atoms + count, moveResize) == atoms + count) return false;
+    if (!RootSupports(c, root, moveResize)) return SystemMove::Unsupported;
+
+    // The press Qt delivers may be long past: the server knows whether the
+    // button is still down.
+    const XcbReply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    if (pointer && !(pointer->mask & XCB_BUTTON_MASK_1)) return SystemMove::ButtonAlreadyUp;
 
     // The window manager takes the pointer over from here (EWMH _NET_WM_MOVERESIZE).
-    constexpr uint32_t kMove = 8, kLeftButton = 1, kSourceApplication = 1;
     const QPoint at = NativeFromLogical(*window, globalPos);
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     SendToWindowManager(c, root, win, moveResize,
-                        {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), kMove, kLeftButton,
-                         kSourceApplication});
+                        {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), kMoveResizeMove,
+                         kLeftButton, kSourceApplication});
     xcb_flush(c);
-    return true;
+    return SystemMove::Started;
+}
+
+void CancelSystemMove(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    // Sent after the request that began the move, so carried out after it
+    // however late the window manager reads either.
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_MOVERESIZE"),
+                        {0, 0, kMoveResizeCancel, kLeftButton, kSourceApplication});
+    xcb_flush(c);
 }
 
 std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::milliseconds wait) {
@@ -158,6 +185,48 @@ void KeepOffTheTaskbar(QWidget* window) {
     if (root == XCB_WINDOW_NONE) return;
     RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                       InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"));
+    xcb_flush(c);
+}
+
+bool ServerIsXWayland() {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return false;
+    // XWayland names its outputs XWAYLAND0, XWAYLAND1...; its own extension
+    // came only in later versions.
+    static const bool xwayland = [c] {
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+        if (!randr || !randr->present) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
+            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root),
+                                                         nullptr));
+        if (!resources) return false;
+        const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+        const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+        constexpr std::string_view kPrefix = "XWAYLAND";
+        for (int i = 0; i < count; ++i) {
+            const XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+                c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+            if (!info) continue;
+            const std::string_view name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                        static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+            if (name.substr(0, kPrefix.size()) == kPrefix) return true;
+        }
+        return false;
+    }();
+    return xwayland;
+}
+
+void AskToStandAt(QWidget* window, QPoint at) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) {
+        window->move(at);
+        return;
+    }
+    const QPoint native = NativeFromLogical(*window, at);
+    const uint32_t values[] = {static_cast<uint32_t>(native.x()), static_cast<uint32_t>(native.y())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         values);
     xcb_flush(c);
 }
 

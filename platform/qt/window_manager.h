@@ -17,16 +17,37 @@ class QWidget;
 QPoint ScreenPosition(QWidget* window);
 
 // Hands the window to the window manager's own move, the left button having
-// been pressed at `globalPos` (screen coordinates); false where no window
-// manager can. Qt's startSystemMove() starts from its own, possibly stale,
-// idea of the window's position, and the window jumps.
-bool StartSystemMove(QWidget* window, QPoint globalPos);
+// been pressed at `globalPos` (screen coordinates). Qt's startSystemMove()
+// starts from its own, possibly stale, idea of the window's position, and
+// the window jumps.
+enum class SystemMove {
+    Started,
+    // No window manager can: the program follows the pointer itself.
+    Unsupported,
+    // The button is up again (a click with no time between press and
+    // release): a move begun now would wait for a release that has already
+    // happened, and the window would follow the pointer until the next click.
+    ButtonAlreadyUp,
+};
+SystemMove StartSystemMove(QWidget* window, QPoint globalPos);
+// Ends a move begun by StartSystemMove whose release reached the program
+// instead of the window manager (it came before the window manager took the
+// pointer): the window manager would wait for it for good.
+void CancelSystemMove(QWidget* window);
 
 // Tells the window manager the stacking state of a mapped window, as EWMH
 // _NET_WM_STATE requests: first the state it leaves, then the one it enters.
 // Qt sends its own requests the other way round, and xfwm4 does not put a
 // window above while it is still below: it stayed at the bottom.
 void SetStackingState(QWidget* window, bool above, bool below);
+
+// The X server is XWayland: a Wayland compositor manages the windows, and
+// does with X11's hints only what it chooses to.
+bool ServerIsXWayland();
+
+// Asks the window manager to put a mapped window's top-left at `at`, even
+// where Qt believes it stands there already.
+void AskToStandAt(QWidget* window, QPoint at);
 
 // Brings a mapped window to the front on the user's behalf (a later start of
 // the program, as a pager or taskbar asks): EWMH _NET_ACTIVE_WINDOW, which

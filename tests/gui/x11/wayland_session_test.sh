@@ -2,7 +2,7 @@
 # The clock on a Wayland session: a headless weston with XWayland, the
 # session's variables set as a Wayland desktop sets them, and Qt's Wayland
 # plugin installed. The clock must come up as an X11 window through
-# XWayland, cut to its outline, and write where it stood at exit.
+# XWayland, cut to its outline, and keep its stored place in the file.
 #   wayland_session_test.sh VELMORIN DIAL
 set -uo pipefail
 . "$(dirname "$0")/../clock_process.sh"
@@ -59,7 +59,8 @@ code=0
 stop_clock "$clock_pid" || code=$?
 clock_pid=""
 [ "$code" -eq 0 ] || { echo "FAIL: the clock ended with status $code"; status=1; }
-# weston places X11 windows itself; the file gets where the clock stood.
-grep -qx "FORM_LEFT=$left" "$work/velmorin.INI" && grep -qx "FORM_TOP=$top" "$work/velmorin.INI" ||
-  { echo "FAIL: the clock stood at $left,$top but wrote:"; cat "$work/velmorin.INI"; status=1; }
+# weston places X11 windows itself: that place is not the user's, and the
+# file keeps the one it held.
+grep -qx "FORM_LEFT=40" "$work/velmorin.INI" && grep -qx "FORM_TOP=50" "$work/velmorin.INI" ||
+  { echo "FAIL: weston put the clock at $left,$top, and the file no longer holds 40,50:"; cat "$work/velmorin.INI"; status=1; }
 exit "$status"

@@ -1,0 +1,149 @@
+// What a person does with the pointer over the clock, and the question a
+// failed start asks, on a real X server with a window manager: the start-up
+// question stands above the clock in every stacking place, the date tip
+// shows on hover whether or not the clock is active, and a click that is
+// over at once leaves the clock where it stands.
+#include "desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kClockLeft = 100, kClockTop = 80;  // DEFAULT.BMP, 200 x 200
+constexpr int kOnClockX = 150, kOnClockY = 130;
+constexpr int kAwayX = 700, kAwayY = 600;
+
+std::string ClockIni(int place, bool canMove, const std::string& picture = "DEFAULT.BMP") {
+    return IniText({{"FILENAME", picture},
+                    {"FORM_LEFT", std::to_string(kClockLeft)},
+                    {"FORM_TOP", std::to_string(kClockTop)},
+                    {"PLACE", std::to_string(place)},
+                    {"MOVE", canMove ? "1" : "0"}});
+}
+
+class PointerOnX11 : public ::testing::Test {
+protected:
+    XProbe x;
+
+    // The tooltip windows on the screen now.
+    std::vector<xcb_window_t> TipsShown() {
+        std::vector<xcb_window_t> tips;
+        const xcb_atom_t tooltip = x.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+        for (xcb_window_t w : x.OverrideRedirectWindows()) {
+            const auto types = x.Cardinals(w, "_NET_WM_WINDOW_TYPE");
+            if (std::find(types.begin(), types.end(), tooltip) != types.end()) tips.push_back(w);
+        }
+        return tips;
+    }
+};
+
+// ---- The start-up question ---------------------------------------------------
+
+struct QuestionCase {
+    const char* name;
+    int place;
+};
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadFailureQuestionOnX11 : public PointerOnX11, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(LoadFailureQuestionOnX11, StandsAboveTheClockWhereThePersonCanAnswerIt) {
+    const QuestionCase& c = GetParam();
+    // The dial is missing: the clock shows without a picture and asks.
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(c.place, true, "missing.bmp"));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    xcb_window_t question = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (xcb_window_t w : x.ClientsOfPid(clock.Pid()))
+                if (w != clock.Window() && x.IsViewable(w)) question = w;
+            return question != 0;
+        },
+        8s))
+        << "no question came after the picture failed to load";
+    auto above = [&] {
+        const auto order = x.StackingBottomToTop();
+        const auto q = std::find(order.begin(), order.end(), question),
+                   w = std::find(order.begin(), order.end(), clock.Window());
+        return q != order.end() && w != order.end() && q > w;
+    };
+    // Both windows are up: the window manager has stacked them by now, or soon.
+    WaitUntil(above, 2s);
+    EXPECT_TRUE(above()) << "the question stands under the clock, where the person cannot see it ("
+                         << SaveScreenshot(std::string("question-") + c.name) << ")";
+    person::Keys({"Return"});  // Yes, the default: the start is aborted
+    EXPECT_TRUE(clock.WaitForExit(8s)) << "answering the question did not end the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LoadFailureQuestionOnX11,
+                         ::testing::Values(QuestionCase{"Normal", 0}, QuestionCase{"OnTop", 1},
+                                           QuestionCase{"AtTheBottom", 2}),
+                         [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+// ---- The date tip -------------------------------------------------------------
+
+struct TipCase {
+    const char* name;
+    bool activateFirst;  // the clock clicked (and so made active) before the hover
+};
+void PrintTo(const TipCase& c, std::ostream* out) { *out << c.name; }
+
+class DateTipOnX11 : public PointerOnX11, public ::testing::WithParamInterface<TipCase> {};
+
+TEST_P(DateTipOnX11, ShowsOnHoverAndGoesOnAPress) {
+    const TipCase& c = GetParam();
+    // Dragging off: a press on the clock is only a press.
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, false));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    WaitUntil([&] { return clock.Geometry().x == kClockLeft; });
+    if (c.activateFirst) person::Click(kOnClockX, kOnClockY);
+    person::MoveTo(kAwayX, kAwayY);
+    ASSERT_TRUE(WaitUntil([&] { return TipsShown().empty(); })) << "a tip stayed up away from the clock";
+    person::MoveTo(kOnClockX, kOnClockY);
+    Settle(50ms);
+    person::MoveTo(kOnClockX + 2, kOnClockY + 1);  // a pointer at rest after a small move
+    ASSERT_TRUE(WaitUntil([&] { return !TipsShown().empty(); }, 6s))
+        << "no date tip appeared while the pointer rested on the " << (c.activateFirst ? "active" : "inactive")
+        << " clock";
+    person::Click(kOnClockX + 2, kOnClockY + 1, 3);
+    EXPECT_TRUE(WaitUntil([&] { return TipsShown().empty(); }, 2s))
+        << "the tip stayed up after a press on the clock";
+    person::Keys({"Escape"});  // the menu the right click opened
+}
+
+INSTANTIATE_TEST_SUITE_P(Activity, DateTipOnX11,
+                         ::testing::Values(TipCase{"InactiveClock", false}, TipCase{"ActiveClock", true}),
+                         [](const ::testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
+
+// ---- A click over at once ------------------------------------------------------
+
+TEST_F(PointerOnX11, ClickWithNoTimeBetweenPressAndReleaseNeverLeavesTheClockOnThePointer) {
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    ASSERT_TRUE(WaitUntil([&] { return clock.Geometry().x == kClockLeft && clock.Geometry().y == kClockTop; }))
+        << "the clock stands at " << ToString(clock.Geometry());
+    constexpr int kTries = 10;
+    for (int i = 0; i < kTries; ++i) {
+        person::Click(kOnClockX, kOnClockY);
+        Settle(150ms);
+        person::MoveTo(kAwayX, kAwayY);
+        Settle(150ms);
+        person::MoveTo(kAwayX + 5, kAwayY + 3);
+        Settle(200ms);
+        const ScreenRect at = clock.Geometry();
+        ASSERT_TRUE(at.x == kClockLeft && at.y == kClockTop)
+            << "after click " << i + 1 << " of " << kTries << " the clock followed the pointer to " << ToString(at);
+    }
+    // Dragging still works after all those clicks.
+    person::Drag(kOnClockX, kOnClockY, kOnClockX + 120, kOnClockY + 90);
+    EXPECT_TRUE(WaitUntil([&] { return clock.Geometry().x == kClockLeft + 120; }))
+        << "a drag after the clicks left the clock at " << ToString(clock.Geometry());
+    person::MoveTo(kAwayX, kAwayY);
+    Settle(300ms);
+    EXPECT_EQ(clock.Geometry().x, kClockLeft + 120) << "the clock went on following the pointer after the drag";
+}
+
+}  // namespace
