@@ -1,6 +1,9 @@
 #include "dib_image.h"
 
 #include "little_endian.h"
+#include "region_qt.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -65,4 +68,18 @@ QImage DibToQImage(const DibSection* dib) {
         ConvertRow(*dib, dib->pixels.get() + memoryRow * dib->rowSize, reinterpret_cast<QRgb*>(image.scanLine(y)));
     }
     return image;
+}
+
+QImage DibToImageWithin(const DibSection* dib, const RegionData* kept) {
+    const QImage picture = DibToQImage(dib);
+    if (picture.isNull() || !kept) return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage keyed(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    if (keyed.isNull()) return keyed;
+    keyed.fill(Qt::transparent);
+    // RGB32 pixels are opaque already: copied as they are inside the outline.
+    for (const QRect& r : RegionToQRegion(kept) & picture.rect())
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(picture.constScanLine(y)) + r.left(), r.width(),
+                        reinterpret_cast<QRgb*>(keyed.scanLine(y)) + r.left());
+    return keyed;
 }
