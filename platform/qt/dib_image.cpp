@@ -71,15 +71,14 @@ QImage DibToQImage(const DibSection* dib) {
 }
 
 QImage DibToImageWithin(const DibSection* dib, const RegionData* kept) {
-    const QImage picture = DibToQImage(dib);
-    if (picture.isNull() || !kept) return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage keyed(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    if (keyed.isNull()) return keyed;
-    keyed.fill(Qt::transparent);
-    // RGB32 pixels are opaque already: copied as they are inside the outline.
-    for (const QRect& r : RegionToQRegion(kept) & picture.rect())
+    QImage image = DibToQImage(dib);
+    if (image.isNull()) return image;
+    // RGB32 holds its pixels as opaque ARGB: the same memory serves, and only
+    // the cut-out is cleared, so no second picture is ever held.
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!kept) return image;
+    for (const QRect& r : QRegion(image.rect()) - RegionToQRegion(kept))
         for (int y = r.top(); y <= r.bottom(); ++y)
-            std::copy_n(reinterpret_cast<const QRgb*>(picture.constScanLine(y)) + r.left(), r.width(),
-                        reinterpret_cast<QRgb*>(keyed.scanLine(y)) + r.left());
-    return keyed;
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), QRgb{0});
+    return image;
 }
