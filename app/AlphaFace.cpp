@@ -14,15 +14,22 @@
 #include "DesktopPresence.h"
 #include "FaceMemory.h"
 #include "compositor_watch.h"
+#include "dib_image.h"
 #include "window_manager.h"
 #include "window_shape.h"
 
 #include <cstdio>
 
+// XWayland's compositors (sway, kwin) take the X Shape for the pointer but
+// draw the whole window: a BMP dial's cut-out would show the window's black.
+// Blended in a 32-bit window instead, the key colour made transparent.
+bool TForm1::CutOutByAlpha() const { return TRNS && compositor_->Running() && ServerIsXWayland(); }
+
 void TForm1::PrepareWindowForTheDial() {
     // A 32-bit visual is chosen when the native window is made: decided
     // before it exists, so the clock starts in the right one.
-    if (TRNS && compositor_->Running() && AlphaPicture::IsAlphaPictureFile(PictureFile(FileName)))
+    if (CutOutByAlpha() ||
+        (TRNS && compositor_->Running() && AlphaPicture::IsAlphaPictureFile(PictureFile(FileName))))
         setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -33,6 +40,27 @@ int TForm1::LoadAlphaPicture(const std::string& fileName, qreal scale) {
         std::fprintf(stderr, "velmorin: %s: %s\n", fileName.c_str(), reason.c_str());
         return 1;
     }
+    return UseAlphaPicture(std::move(picture), fileName, scale);
+}
+
+// The BMP just read, with its colour-key region, becomes an alpha picture:
+// the outline the region builder found, and nothing else, is kept.
+int TForm1::ShowBmpCutOutByAlpha(qreal scale) {
+    std::unique_ptr<AlphaPicture> picture = AlphaPicture::FromImage(DibToImageWithin(BmpHandle.get(), Region));
+    if (Region) DeleteObject(Region);  // the alpha picture's own outline replaces it
+    Region = nullptr;
+    BmpInfo.reset();
+    BmpBits = nullptr;
+    BmpHandle.reset();
+    PalHandle.reset();
+    if (!picture) {
+        std::fprintf(stderr, "velmorin: %s: no memory for the picture\n", FileName.c_str());
+        return 1;
+    }
+    return UseAlphaPicture(std::move(picture), FileName, scale);
+}
+
+int TForm1::UseAlphaPicture(std::unique_ptr<AlphaPicture> picture, const std::string& fileName, qreal scale) {
     // Zoomed, a smaller zoom down to the picture's own size may fit.
     const QSize own = picture->Size();
     const int fitting = ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, scale,

@@ -90,6 +90,13 @@ std::unique_ptr<AlphaPicture> AlphaPicture::Load(const std::string& fileName, do
     return nullptr;
 }
 
+std::unique_ptr<AlphaPicture> AlphaPicture::FromImage(QImage premultiplied) {
+    if (premultiplied.isNull()) return nullptr;
+    std::unique_ptr<AlphaPicture> picture(new AlphaPicture);
+    picture->image_ = std::move(premultiplied);
+    return picture;
+}
+
 std::unique_ptr<AlphaPicture> AlphaPicture::LoadPng(const QByteArray& bytes, double devicePixelRatio,
                                                     std::string& reason) {
     // Qt inflates a PNG's text while reading its header, before the size

@@ -50,6 +50,10 @@ public:
     static std::unique_ptr<AlphaPicture> Load(const std::string& fileName, double devicePixelRatio,
                                               std::string& reason);
 
+    // A picture already decoded (a BMP dial's, its cut-out made
+    // transparent), shown as a PNG is; null for a null image.
+    static std::unique_ptr<AlphaPicture> FromImage(QImage premultiplied);
+
     // In logical pixels: the PNG's own, or the SVG's width and height (its
     // view box when it has none).
     QSize Size() const { return image_.size(); }

@@ -5,6 +5,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "above_its_owner.h"
 #include "message_box.h"
 #include "window_manager.h"
 
@@ -31,6 +32,7 @@ int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
         // The clock's position as the X server has it (Qt's can lag behind).
         const QPoint at = ScreenPosition(this);
         dialog.move(at.x(), at.y());
+        const AboveItsOwner above(dialog, this);
         if (dialog.ShowModal(startupMode) != TForm2::mrOk) return 0;
     }
     return TakeSettings(dialog);

@@ -239,6 +239,7 @@ int TForm1::LoadImage() {
         if (TRNS) {
             const int transparent = GetDibPixel(BmpInfo, BmpBits, 0, 0);
             Region = CreateRegionFromDib(BmpInfo, BmpBits, transparent);
+            if (CutOutByAlpha()) return ShowBmpCutOutByAlpha(scale);
             shape_->SetWindowRgn(Region, faceSize_);
         }
         return 0;

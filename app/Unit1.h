@@ -189,7 +189,10 @@ private:
     void WatchTheScaleForThePicture();
     // Dials with alpha (app/AlphaFace.cpp).
     void PrepareWindowForTheDial();
+    bool CutOutByAlpha() const;
     int LoadAlphaPicture(const std::string& fileName, qreal scale);
+    int ShowBmpCutOutByAlpha(qreal scale);
+    int UseAlphaPicture(std::unique_ptr<AlphaPicture> picture, const std::string& fileName, qreal scale);
     void ShowAlphaPicture();
     void RecreateTranslucent();
     // Zoom and opacity (app/ClockLook.cpp).

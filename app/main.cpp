@@ -78,9 +78,10 @@ int main(int argc, char* argv[]) {
     try {
         auto clock = std::make_unique<TForm1>(nullptr, TForm1::TimeSource{}, command.configFile);
         std::unique_ptr<TForm2> settings;  // built when first asked for
-        clock->SetSettingsDialog([&settings]() -> TForm2& {
+        // The clock's own, so that the window manager keeps it above the clock.
+        clock->SetSettingsDialog([&settings, &window = *clock]() -> TForm2& {
             if (!settings) {
-                settings = std::make_unique<TForm2>();
+                settings = std::make_unique<TForm2>(&window);
                 Form2 = settings.get();
             }
             return *settings;

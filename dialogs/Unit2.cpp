@@ -184,7 +184,9 @@ void TForm2::BuildControls() {
     built_ = true;
     Q_INIT_RESOURCE(dialogs);  // the glyphs live in a static library
     ui_->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // On top is its owner's to decide.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   (windowFlags() & Qt::WindowStaysOnTopHint));
 
     edtFileName = ui_->edtFileName;
     csp_p0x = ui_->csp_p0x;

@@ -41,8 +41,9 @@ test_packages=(
   xfwm4 metacity dbus-daemon x11-apps
   # a tiling window manager, where the clock must float at its own place
   i3-wm
-  # sway through XWayland, headless (tests/gui/x11/sway_session_test.sh)
-  sway
+  # sway through XWayland, headless (tests/gui/x11/sway_session_test.sh), with
+  # a plain background (swaybg) and its screenshots (grim) to see the outline
+  sway swaybg grim
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
   # the X server's count of the clock's queued ticks (X-Resource), to place a stall by

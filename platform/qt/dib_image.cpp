@@ -1,6 +1,9 @@
 #include "dib_image.h"
 
 #include "little_endian.h"
+#include "region_qt.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -64,5 +67,18 @@ QImage DibToQImage(const DibSection* dib) {
         const std::size_t memoryRow = static_cast<std::size_t>(dib->topDown() ? y : height - 1 - y);
         ConvertRow(*dib, dib->pixels.get() + memoryRow * dib->rowSize, reinterpret_cast<QRgb*>(image.scanLine(y)));
     }
+    return image;
+}
+
+QImage DibToImageWithin(const DibSection* dib, const RegionData* kept) {
+    QImage image = DibToQImage(dib);
+    if (image.isNull()) return image;
+    // RGB32 holds its pixels as opaque ARGB: the same memory serves, and only
+    // the cut-out is cleared, so no second picture is ever held.
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!kept) return image;
+    for (const QRect& r : QRegion(image.rect()) - RegionToQRegion(kept))
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), QRgb{0});
     return image;
 }

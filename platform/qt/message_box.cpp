@@ -1,11 +1,9 @@
 #include "message_box.h"
 
+#include "above_its_owner.h"
 #include "modal_loops.h"
-#include "window_manager.h"
 
-#include <QEvent>
 #include <QMessageBox>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -14,39 +12,6 @@ MessageBoxHook& Hook() {
     static MessageBoxHook hook;
     return hook;
 }
-// Keeps a box above the window it is about, whatever that window's stacking
-// place: in its layer when it stays on top, and raised again when the window
-// is mapped while the box is already open (the clock's start-up question),
-// which the window manager stacks over everything older, the box included.
-// Qt makes the box transient for the window.
-class AboveItsOwner : public QObject {
-public:
-    AboveItsOwner(QWidget& box, QWidget* owner) : box_(box) {
-        if (!owner) return;
-        QWidget* window = owner->window();
-        if (window->windowFlags() & Qt::WindowStaysOnTopHint) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        owner_ = window->windowHandle();
-        if (!owner_) return;
-        ownerExposed_ = owner_->isExposed();
-        owner_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == owner_ && event->type() == QEvent::Expose) {
-            const bool exposed = owner_->isExposed();
-            if (exposed && !ownerExposed_ && box_.isVisible()) BringForward(&box_);
-            ownerExposed_ = exposed;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget& box_;
-    QWindow* owner_ = nullptr;
-    bool ownerExposed_ = false;
-};
-
 }  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }

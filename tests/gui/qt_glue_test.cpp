@@ -1,5 +1,6 @@
 #include "device_pixels.h"
 #include "dib_image.h"
+#include "dib_pixels.h"
 #include "region_qt.h"
 #include "x11_tick_queue.h"
 
@@ -103,6 +104,60 @@ TEST(DibToQImage, SectionWithTooLittleMemoryGivesANullImage) {
     // Four rows of 12 bytes are needed; three are there.
     const auto dib = SectionOf(4, 4, 24, std::vector<BYTE>(12 * 3));
     EXPECT_TRUE(DibToQImage(dib.get()).isNull());
+}
+
+// The colour-key outline in alpha: the region builder's cut-out (the value
+// of the top-left pixel, never for 1 or 4 bits) fully transparent, the rest
+// opaque in its own colour.
+struct KeyedCase {
+    const char* name;
+    int width, height, bitCount;
+    std::vector<BYTE> memory;
+    std::vector<RGBQUAD> colors;
+    std::vector<std::vector<QRgb>> expected;  // top row first, premultiplied; 0 where cut
+};
+
+class DibToImageWithinTest : public testing::TestWithParam<KeyedCase> {};
+
+TEST_P(DibToImageWithinTest, CutOutIsTransparentAndTheDialOpaque) {
+    const KeyedCase& c = GetParam();
+    const auto dib = SectionOf(c.width, c.height, c.bitCount, c.memory, c.colors);
+    BITMAPINFO info{};
+    info.bmiHeader = dib->header;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(dib->imageSize);
+    const platform::GdiPtr<RegionData> region(
+        CreateRegionFromDib(&info, dib->pixels.get(), GetDibPixel(&info, dib->pixels.get(), 0, 0)));
+    const QImage image = DibToImageWithin(dib.get(), region.get());
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(image.size(), QSize(c.width, static_cast<int>(c.expected.size())));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            EXPECT_EQ(image.pixel(x, y), c.expected[y][x]) << "pixel (" << x << ", " << y << ")";
+}
+
+constexpr QRgb kCut = 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    BitCounts, DibToImageWithinTest,
+    testing::Values(
+        KeyedCase{"OneBitIsNeverCut", 3, 1, 1, {0x40, 0, 0, 0}, {kDark, kLight}, {{dark, light, dark}}},
+        KeyedCase{"FourBitsAreNeverCut", 3, 1, 4, {0x01, 0x00, 0, 0}, {kDark, kLight}, {{dark, light, dark}}},
+        KeyedCase{"EightBitsCutByIndex", 3, 1, 8, {0, 1, 0, 0}, {kDark, kLight}, {{kCut, light, kCut}}},
+        KeyedCase{"EightBitsBottomUpCutWhereTheTopLeftIs", 2, 2, 8, {1, 1, 0, 0, 0, 1, 0, 0}, {kDark, kLight},
+                  {{kCut, light}, {light, light}}},
+        KeyedCase{"SixteenBits", 3, 1, 16, {0x00, 0x7C, 0xE0, 0x03, 0x00, 0x7C, 0, 0}, {}, {{kCut, green, kCut}}},
+        KeyedCase{"TwentyFourBits", 3, 1, 24, {1, 2, 3, 0x11, 0x22, 0x33, 1, 2, 3, 0, 0, 0}, {},
+                  {{kCut, qRgb(0x33, 0x22, 0x11), kCut}}},
+        KeyedCase{"ThirtyTwoBits", 3, 1, 32, {1, 2, 3, 0, 0x11, 0x22, 0x33, 0, 1, 2, 3, 0}, {},
+                  {{kCut, qRgb(0x33, 0x22, 0x11), kCut}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DibToImageWithin, NullRegionKeepsTheWholePictureOpaque) {
+    const auto dib = SectionOf(2, 1, 8, {0, 1, 0, 0}, {kDark, kLight});
+    const QImage image = DibToImageWithin(dib.get(), nullptr);
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image.pixel(0, 0), dark);
+    EXPECT_EQ(image.pixel(1, 0), light);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // What a person does with the pointer over the clock, and the question a
 // failed start asks, on a real X server with a window manager: the start-up
-// question stands above the clock in every stacking place, the date tip
-// shows on hover whether or not the clock is active, and a click that is
-// over at once leaves the clock where it stands.
+// question, and the settings its No opens, stand above the clock in every
+// stacking place, the date tip shows on hover whether or not the clock is
+// active, and a click that is over at once leaves the clock where it stands.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -48,34 +48,63 @@ struct QuestionCase {
 };
 void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
 
-class LoadFailureQuestionOnX11 : public PointerOnX11, public ::testing::WithParamInterface<QuestionCase> {};
+class LoadFailureQuestionOnX11 : public PointerOnX11, public ::testing::WithParamInterface<QuestionCase> {
+protected:
+    // A viewable window of the clock's process other than the clock and those given.
+    xcb_window_t WaitForAnotherWindow(const ClockProcess& clock, const std::vector<xcb_window_t>& known) {
+        xcb_window_t found = 0;
+        WaitUntil(
+            [&] {
+                for (xcb_window_t w : x.ClientsOfPid(clock.Pid()))
+                    if (w != clock.Window() && std::find(known.begin(), known.end(), w) == known.end() &&
+                        x.IsViewable(w))
+                        found = w;
+                return found != 0;
+            },
+            8s);
+        return found;
+    }
+    bool Above(xcb_window_t window, const ClockProcess& clock) {
+        const auto order = x.StackingBottomToTop();
+        const auto o = std::find(order.begin(), order.end(), window),
+                   w = std::find(order.begin(), order.end(), clock.Window());
+        return o != order.end() && w != order.end() && o > w;
+    }
+};
 
 TEST_P(LoadFailureQuestionOnX11, StandsAboveTheClockWhereThePersonCanAnswerIt) {
     const QuestionCase& c = GetParam();
     // The dial is missing: the clock shows without a picture and asks.
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(c.place, true, "missing.bmp"));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    xcb_window_t question = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (xcb_window_t w : x.ClientsOfPid(clock.Pid()))
-                if (w != clock.Window() && x.IsViewable(w)) question = w;
-            return question != 0;
-        },
-        8s))
-        << "no question came after the picture failed to load";
-    auto above = [&] {
-        const auto order = x.StackingBottomToTop();
-        const auto q = std::find(order.begin(), order.end(), question),
-                   w = std::find(order.begin(), order.end(), clock.Window());
-        return q != order.end() && w != order.end() && q > w;
-    };
+    const xcb_window_t question = WaitForAnotherWindow(clock, {});
+    ASSERT_NE(question, 0u) << "no question came after the picture failed to load";
     // Both windows are up: the window manager has stacked them by now, or soon.
-    WaitUntil(above, 2s);
-    EXPECT_TRUE(above()) << "the question stands under the clock, where the person cannot see it ("
-                         << SaveScreenshot(std::string("question-") + c.name) << ")";
+    WaitUntil([&] { return Above(question, clock); }, 2s);
+    EXPECT_TRUE(Above(question, clock)) << "the question stands under the clock, where the person cannot see it ("
+                                        << SaveScreenshot(std::string("question-") + c.name) << ")";
     person::Keys({"Return"});  // Yes, the default: the start is aborted
     EXPECT_TRUE(clock.WaitForExit(8s)) << "answering the question did not end the clock";
+}
+
+TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
+    const QuestionCase& c = GetParam();
+    ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(c.place, true, "missing.bmp"));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    const xcb_window_t question = WaitForAnotherWindow(clock, {});
+    ASSERT_NE(question, 0u) << "no question came after the picture failed to load";
+    person::Keys({"Tab", "space"});  // from Yes, the default, to No
+    const xcb_window_t settings = WaitForAnotherWindow(clock, {question});
+    ASSERT_NE(settings, 0u) << "No did not open the settings";
+    WaitUntil([&] { return Above(settings, clock); }, 2s);
+    EXPECT_TRUE(Above(settings, clock)) << "the settings stand under the clock, where the person cannot see them ("
+                                        << SaveScreenshot(std::string("settings-") + c.name) << ")";
+    EXPECT_EQ(x.Cardinals(settings, "WM_TRANSIENT_FOR"), std::vector<uint32_t>{clock.Window()})
+        << "the settings are not the clock's, so the window manager may stack the clock over them";
+    if (x.NetWmState(clock.Window()).count("_NET_WM_STATE_ABOVE"))
+        EXPECT_TRUE(x.NetWmState(settings).count("_NET_WM_STATE_ABOVE"))
+            << "the settings are not on top with the clock: a click on the clock covers them";
+    person::Keys({"Escape"});  // cancelled: the clock goes on without its picture
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LoadFailureQuestionOnX11,
