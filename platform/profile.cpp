@@ -240,7 +240,11 @@ ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
 ProfileFile::LineAt ProfileFile::LineFrom(std::size_t begin) const {
     const char* data = text_.data();
     const void* lf = std::memchr(data + begin, '\n', text_.size() - begin);
-    if (!lf) return {begin, text_.size(), text_.size()};
+    // A last line cut after its CR reads as it will once a save adds the LF.
+    if (!lf) {
+        const std::size_t size = text_.size();
+        return {begin, size > begin && data[size - 1] == '\r' ? size - 1 : size, size};
+    }
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
     const std::size_t end = at > begin && data[at - 1] == '\r' ? at - 1 : at;
     return {begin, end, at + 1};

@@ -112,6 +112,7 @@ const ReadCase kReadCases[] = {
     {"CrlfLinesRead", "[S]\r\nA=1\r\nK=v\r\n", "S", "K", "v"},
     {"MixedLineEndsRead", "[T]\r\nX=1\n[S]\nK=v\r\n", "S", "K", "v"},
     {"LastLineWithoutLineEnd", "[S]\nK=v", "S", "K", "v"},
+    {"LastLineCutAfterItsCarriageReturn", "[S]\r\nK=v\r", "S", "K", "v"},
     {"CarriageReturnInsideLineIsData", "[S]\nK=a\rb\n", "S", "K", "a\rb"},
     {"SemicolonLineIsComment", "[S]\n;K=x\n", "S", "K", "DEF"},
     {"HashLineIsComment", "[S]\n  # K=x\n", "S", "K", "DEF"},
