@@ -321,8 +321,13 @@ std::string_view ProfileFile::NewLineEnd() const {
 std::size_t ProfileFile::InsertLine(std::size_t at, std::string_view line) {
     const std::string_view end = NewLineEnd();
     std::string inserted;
-    // Only the last line can lack a line end; what follows it needs one.
-    if (at > 0 && text_[at - 1] != '\n') inserted += end;
+    // Only the last line can lack a line end; what follows it needs one. A
+    // last line cut after its CR (which it is read without) needs only the LF.
+    if (at > 0 && text_[at - 1] == '\r' && at == text_.size()) {
+        inserted += '\n';
+    } else if (at > 0 && text_[at - 1] != '\n') {
+        inserted += end;
+    }
     const std::size_t begin = at + inserted.size();
     inserted += line;
     inserted += end;

@@ -295,6 +295,8 @@ const WriteCase kWriteCases[] = {
      "[S]\nA=1\nK=v\n\n; next comes T\n[T]\nX=1\n"},
     {"AppendToEmptySection", "[S]\n[T]\nX=1\n", "S", "K", "v", "[S]\nK=v\n[T]\nX=1\n"},
     {"AppendAfterLastLineWithoutLineEnd", "[S]\nA=1", "S", "K", "v", "[S]\nA=1\nK=v\n"},
+    {"AppendAfterLastLineCutAfterItsCarriageReturn", "[S]\r\nA=1\r", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
+    {"NewSectionAfterLastLineCutAfterItsCarriageReturn", "[T]\nX=1\r", "S", "K", "v", "[T]\nX=1\r\n\n[S]\nK=v\n"},
     {"NewSectionAfterBlankLine", "[T]\nX=1\n", "S", "K", "v", "[T]\nX=1\n\n[S]\nK=v\n"},
     {"NewSectionNoSecondBlankLine", "[T]\nX=1\n\n", "S", "K", "v", "[T]\nX=1\n\n[S]\nK=v\n"},
     {"NewSectionAfterLineWithoutLineEnd", "[T]\nX=1", "S", "K", "v", "[T]\nX=1\n\n[S]\nK=v\n"},
