@@ -660,8 +660,14 @@ void TForm1::IniLoadSave(bool write) {
     const WindowSettings& window = stored.window;
     presence_->PositionSaved({window.Left, window.Top});
     move(window.Left, window.Top);
-    CanMove = window.CanMove;
     Place = window.Place;
+    TakeWindowLook(window);
+}
+
+// The window's settings other than its place and stacking, which each
+// caller applies in its own way.
+void TForm1::TakeWindowLook(const WindowSettings& window) {
+    CanMove = window.CanMove;
     Scale = window.Scale;
     Opacity = window.Opacity;
     Smooth = window.Smooth;
@@ -687,12 +693,7 @@ void TForm1::ShowStoredSettings(const StoredSettings& stored) {
         move(window.Left, window.Top);
         presence_->KeepOnAMonitor();
     }
-    CanMove = window.CanMove;
-    Scale = window.Scale;
-    Opacity = window.Opacity;
-    Smooth = window.Smooth;
-    TimeZone = window.TimeZone;
-    Sweep = window.Sweep;
+    TakeWindowLook(window);
     if (window.Place != Place) {
         Place = window.Place;
         SetPlace();

@@ -208,6 +208,7 @@ private:
     bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
     void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
+    void TakeWindowLook(const WindowSettings& window);
     bool Sweeping() const { return Sweep && S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
