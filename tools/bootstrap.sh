@@ -44,6 +44,11 @@ test_packages=(
   # sway through XWayland, headless (tests/gui/x11/sway_session_test.sh), with
   # a plain background (swaybg) and its screenshots (grim) to see the outline
   sway swaybg grim
+  # KDE's and GNOME's compositors, each nested on an Xvfb of its own with
+  # XWayland (tests/gui/x11/kwin_session_test.sh, mutter_session_test.sh)
+  kwin-wayland mutter
+  # the tests' own virtual pointer on sway: libwayland-client and its scanner
+  libwayland-dev libwayland-bin
   # a compositor to show soft edges and opacity, and a faked clock for time jumps
   xcompmgr libfaketime
   # the X server's count of the clock's queued ticks (X-Resource), to place a stall by
