@@ -216,6 +216,36 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+// The cut-out is not the clock's: a press there belongs to whatever is below.
+// Middle clicks, which the clock ignores, so that nothing opens or moves.
+TEST_F(ClockWindowOnX11, PressOnTheCutOutReachesTheWindowBelowAndOnTheDialDoesNot) {
+    const fs::path dial = DialsFolder() / "DEFAULT.BMP";
+    const PictureMask mask = ReadMaskOfBmp(dial);
+    ASSERT_FALSE(mask.At(2, 2)) << "the test needs a dial whose corner is cut out";
+    ASSERT_TRUE(mask.At(100, 100));
+    const xcb_window_t below = x.CreateOrdinaryWindow({100, 80, 300, 300}, 0x336699, "below the clock");
+    x.WatchPresses(below);
+    ASSERT_TRUE(WaitUntil([&] { return x.IsViewable(below); }, 10s));
+    // On top, so that the window below stays below on every window manager.
+    ClockProcess clock(x, dial,
+                       IniText({{"FORM_LEFT", "150"}, {"FORM_TOP", "120"}, {"PLACE", "1"}, {"MOVE", "0"}}));
+    ASSERT_EQ(clock.WaitForWindow(), "");
+    const ScreenRect expected{150, 120, 200, 200};
+    ASSERT_TRUE(WaitUntil([&] { return clock.Geometry() == expected; }, 10s)) << ToString(clock.Geometry());
+    ASSERT_TRUE(WaitUntil([&] { return x.ShapeRectangles(clock.Window(), XCB_SHAPE_SK_INPUT).size() > 1; }, 10s));
+
+    person::Click(expected.x + 2, expected.y + 2, 2);
+    EXPECT_TRUE(WaitUntil([&] { return x.PressesOn(below) == 1; }, 10s))
+        << "a press on the clock's cut-out corner did not reach the window below it on " << WindowManager();
+    // The server takes presses in order: once the second corner press has
+    // arrived, the one on the dial has gone wherever it went.
+    person::Click(expected.x + 100, expected.y + 100, 2);
+    person::Click(expected.x + 2, expected.y + 2, 2);
+    WaitUntil([&] { return x.PressesOn(below) >= 2; }, 10s);
+    EXPECT_EQ(x.PressesOn(below), 2) << "a press on the dial went through the clock to the window below";
+    x.DestroyWindow(below);
+}
+
 TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {
     const fs::path picture = pictures.Path() / "plain.bmp";
     WriteBmp24Plain(picture, 120, 90, 0x3060C0);

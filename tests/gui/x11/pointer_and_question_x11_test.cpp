@@ -101,9 +101,10 @@ TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
                                         << SaveScreenshot(std::string("settings-") + c.name) << ")";
     EXPECT_EQ(x.Cardinals(settings, "WM_TRANSIENT_FOR"), std::vector<uint32_t>{clock.Window()})
         << "the settings are not the clock's, so the window manager may stack the clock over them";
-    if (x.NetWmState(clock.Window()).count("_NET_WM_STATE_ABOVE"))
+    if (x.NetWmState(clock.Window()).count("_NET_WM_STATE_ABOVE")) {
         EXPECT_TRUE(x.NetWmState(settings).count("_NET_WM_STATE_ABOVE"))
             << "the settings are not on top with the clock: a click on the clock covers them";
+    }
     person::Keys({"Escape"});  // cancelled: the clock goes on without its picture
 }
 

@@ -234,6 +234,16 @@ void XProbe::Watch(xcb_window_t window) {
     unmapped_.erase(window);
 }
 
+void XProbe::WatchPresses(xcb_window_t window) {
+    SelectAndForget(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS);
+    presses_.erase(window);
+}
+
+int XProbe::PressesOn(xcb_window_t window) {
+    TakeEvents();
+    return presses_[window];
+}
+
 bool XProbe::WasUnmapped(xcb_window_t window) {
     TakeEvents();
     return unmapped_.count(window) > 0;
@@ -279,6 +289,9 @@ void XProbe::TakeEvents() {
                 unmapped_.insert(w);
                 break;
             }
+            case XCB_BUTTON_PRESS:
+                ++presses_[reinterpret_cast<xcb_button_press_event_t*>(e.get())->event];
+                break;
             case XCB_DESTROY_NOTIFY:
                 unmapped_.insert(reinterpret_cast<xcb_destroy_notify_event_t*>(e.get())->window);
                 break;

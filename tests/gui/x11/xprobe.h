@@ -86,6 +86,10 @@ public:
     // person, a flash of the window.
     void Watch(xcb_window_t window);
     bool WasUnmapped(xcb_window_t window);
+    // Counts from now on the button presses the window itself is given (one
+    // of the test's own: X gives presses to one client of a window only).
+    void WatchPresses(xcb_window_t window);
+    int PressesOn(xcb_window_t window);
     // Notes from now on the sizes that windows on the root (frames, or
     // clients where there are none) have while they are on the screen.
     void WatchTopLevels();
@@ -106,6 +110,7 @@ private:
     void TakeEvents();
 
     std::set<xcb_window_t> unmapped_;
+    std::map<xcb_window_t, int> presses_;
     std::set<xcb_window_t> mapped_;
     std::map<xcb_window_t, std::pair<int, int>> size_;
     std::map<xcb_window_t, std::vector<std::pair<int, int>>> sizesShown_;
