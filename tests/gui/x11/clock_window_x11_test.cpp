@@ -113,7 +113,7 @@ TEST_F(ClockWindowOnX11, StandsAtTheIniPlaceAtThePicturesSizeWithoutFrameOrTaskb
     ClockProcess clock(x, dial, IniFor(dial, 150, 120));
     ASSERT_EQ(clock.WaitForWindow(), "");
     const ScreenRect expected{150, 120, 200, 200};
-    WaitUntil([&] { return clock.Geometry() == expected; });
+    WaitUntil([&] { return clock.Geometry() == expected; }, 10s);
     EXPECT_EQ(clock.Geometry(), expected) << "the clock stands at " << ToString(clock.Geometry())
                                           << " instead of the 200 x 200 picture's size at FORM_LEFT=150, FORM_TOP=120";
 
@@ -158,7 +158,7 @@ TEST_P(ClockOutlineOnX11, ShapeShowsExactlyWhatThePictureKeeps) {
     ASSERT_EQ(clock.WaitForWindow(), "");
     ASSERT_TRUE(x.ShapeExtensionPresent());
     const ScreenRect size{0, 0, mask.width, mask.height};
-    WaitUntil([&] { return clock.Geometry() == size; });
+    WaitUntil([&] { return clock.Geometry() == size; }, 10s);
     EXPECT_EQ(clock.Geometry(), size) << "the clock does not take the picture's size";
 
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
@@ -251,7 +251,8 @@ TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {
     WriteBmp24Plain(picture, 120, 90, 0x3060C0);
     ClockProcess clock(x, picture, IniFor(picture, 200, 150));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    WaitUntil([&] { return clock.Geometry().width == 120; });
+    // A tiling manager maps it elsewhere first; the clock then asks for its place again.
+    WaitUntil([&] { return clock.Geometry() == ScreenRect{200, 150, 120, 90}; }, 10s);
     EXPECT_EQ(clock.Geometry(), (ScreenRect{200, 150, 120, 90}));
     EXPECT_EQ(x.ShapeRectangles(clock.Window(), XCB_SHAPE_SK_BOUNDING).size(), 0u)
         << "a picture of one colour is all ground, yet part of the clock stays on the screen";
