@@ -72,7 +72,7 @@ std::unique_ptr<TickThread> TickThread::Start(std::function<void()> tick) {
         !dispatcher || !dispatcher->inherits("QEventDispatcherGlib") || !HoldTheLockOutsideThePoll())
         return nullptr;
     std::unique_ptr<TickThread> thread(new TickThread(std::move(tick)));
-    if (thread->timerFd_ < 0 || thread->stopFd_ < 0) return nullptr;
+    if (!thread->timerFd_ || !thread->stopFd_) return nullptr;
     return thread;
 }
 
@@ -80,7 +80,7 @@ TickThread::TickThread(std::function<void()> tick)
     : tick_(std::move(tick)),
       timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
       stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (timerFd_ < 0 || stopFd_ < 0) return;
+    if (!timerFd_ || !stopFd_) return;
     // Signals stay with the main thread, which handles them.
     sigset_t all, before;
     sigfillset(&all);
@@ -94,28 +94,26 @@ TickThread::~TickThread() {
     // the stop once it gets it.
     stopping_ = true;
     const std::uint64_t one = 1;
-    if (stopFd_ >= 0) (void)!::write(stopFd_, &one, sizeof one);
+    if (stopFd_) (void)!::write(stopFd_.Get(), &one, sizeof one);
     MainLoopLock().unlock();
     if (thread_.joinable()) thread_.join();
     MainLoopLock().lock();
-    if (timerFd_ >= 0) ::close(timerFd_);
-    if (stopFd_ >= 0) ::close(stopFd_);
 }
 
 void TickThread::Arm(int msec) {
-    if (timerFd_ < 0) return;
+    if (!timerFd_) return;
     itimerspec when{};
     const long nanoseconds = static_cast<long>(msec > 0 ? msec : 0) * 1000000L;
     when.it_value.tv_sec = nanoseconds / 1000000000L;
     when.it_value.tv_nsec = nanoseconds % 1000000000L;
     if (nanoseconds == 0) when.it_value.tv_nsec = 1;  // zero would disarm it
-    timerfd_settime(timerFd_, 0, &when, nullptr);
+    timerfd_settime(timerFd_.Get(), 0, &when, nullptr);
 }
 
 void TickThread::Run() {
-    if (timerFd_ < 0 || stopFd_ < 0) return;
+    if (!timerFd_ || !stopFd_) return;
     for (;;) {
-        pollfd fds[2] = {{timerFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        pollfd fds[2] = {{timerFd_.Get(), POLLIN, 0}, {stopFd_.Get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -123,7 +121,7 @@ void TickThread::Run() {
         if (fds[1].revents) return;
         std::uint64_t expirations = 0;
         // Nothing to read: the main thread re-armed it after the poll woke.
-        if (::read(timerFd_, &expirations, sizeof expirations) != sizeof expirations) continue;
+        if (::read(timerFd_.Get(), &expirations, sizeof expirations) != sizeof expirations) continue;
         const std::lock_guard lock(MainLoopLock());
         if (stopping_) return;
         tick_();

@@ -6,6 +6,8 @@
 // as a QTimer's slot would, and nothing else in the program needs a lock.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,8 +31,8 @@ private:
     void Run();
 
     std::function<void()> tick_;
-    int timerFd_ = -1;
-    int stopFd_ = -1;
+    platform::UniqueFd timerFd_;
+    platform::UniqueFd stopFd_;
     bool stopping_ = false;  // under the main loop's lock
     std::thread thread_;
 };

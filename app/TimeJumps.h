@@ -5,6 +5,8 @@
 // timer runs on the monotonic clock and would see none of these.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -34,8 +36,8 @@ private:
     void FilesChanged();
 
     std::function<void(Jump)> jumped_;
-    int clockFd_ = -1;
-    int filesFd_ = -1;
+    platform::UniqueFd clockFd_;
+    platform::UniqueFd filesFd_;
     QSocketNotifier* clockNotifier_ = nullptr;
     QSocketNotifier* filesNotifier_ = nullptr;
     struct Watch {

@@ -196,10 +196,10 @@ bool ProfileFile::ReadFrom(int fd) {
 ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
     ProfileFile file(std::move(path));
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = -1;
+    UniqueFd fd;
     if (origin == ProfileOrigin::Seed) {
-        fd = open(file.path_.c_str(), kFlags);
-        if (fd < 0) {
+        fd.Reset(open(file.path_.c_str(), kFlags));
+        if (!fd) {
             file.existed_ = errno != ENOENT && errno != ENOTDIR;
             if (file.existed_) file.problem_ = Refusal::Unreadable;
             return file;
@@ -219,21 +219,19 @@ ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
             file.problem_ = Refusal::ForeignFile;
             return file;
         }
-        fd = openat(reached.Folder(), reached.Name().c_str(), kFlags | O_NOFOLLOW);
+        fd.Reset(openat(reached.Folder(), reached.Name().c_str(), kFlags | O_NOFOLLOW));
         struct stat opened {};
-        if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
-            close(fd);
-            fd = -1;
+        if (fd && (fstat(fd.Get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            fd.Reset();
             errno = ESTALE;
         }
-        if (fd < 0) {
+        if (!fd) {
             file.problem_ = errno == ELOOP ? Refusal::ForeignLink : Refusal::Unreadable;
             return file;
         }
     }
     file.existed_ = true;
-    if (!file.ReadFrom(fd)) std::string().swap(file.text_);
-    close(fd);
+    if (!file.ReadFrom(fd.Get())) std::string().swap(file.text_);
     return file;
 }
 
