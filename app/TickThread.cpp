@@ -1,5 +1,7 @@
 #include "TickThread.h"
 
+#include "TickSchedule.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
@@ -103,10 +105,7 @@ TickThread::~TickThread() {
 void TickThread::Arm(int msec) {
     if (!timerFd_) return;
     itimerspec when{};
-    const long nanoseconds = static_cast<long>(msec > 0 ? msec : 0) * 1000000L;
-    when.it_value.tv_sec = nanoseconds / 1000000000L;
-    when.it_value.tv_nsec = nanoseconds % 1000000000L;
-    if (nanoseconds == 0) when.it_value.tv_nsec = 1;  // zero would disarm it
+    when.it_value = TimerfdValue(std::chrono::milliseconds(msec));
     timerfd_settime(timerFd_.Get(), 0, &when, nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "TimeJumps.h"
 
+#include "TickSchedule.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -42,12 +44,8 @@ TimeJumps::~TimeJumps() {
 void TimeJumps::ExpectWakeBy(std::chrono::system_clock::time_point deadline) {
     if (!clockFd_) return;
     deadline_ = deadline;
-    using namespace std::chrono;
-    const auto since = deadline.time_since_epoch();
     itimerspec alarm{};
-    alarm.it_value.tv_sec = duration_cast<seconds>(since).count();
-    alarm.it_value.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(since % seconds(1)).count());
-    if (alarm.it_value.tv_sec <= 0) alarm.it_value.tv_sec = 1;  // zero would disarm it
+    alarm.it_value = TimerfdValue(deadline.time_since_epoch());
     // Cancelled whenever the realtime clock is set, however far.
     timerfd_settime(clockFd_.Get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &alarm, nullptr);
 }

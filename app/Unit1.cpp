@@ -6,6 +6,7 @@
 #include "FaceMemory.h"
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
+#include "TickSchedule.h"
 #include "TickThread.h"
 #include "TimeJumps.h"
 #include "bmp_reader.h"
@@ -44,17 +45,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// How late the monotonic tick may be before the realtime alarm takes over.
-constexpr std::chrono::milliseconds kWakeGrace{1000};
-// How far ahead the realtime alarm is armed when the tick thread wakes the clock.
-constexpr std::chrono::minutes kAlarmSpan{1};
 // Without a second hand the clock sleeps at most this long between checks.
 constexpr int kLongestSleepSeconds = 3600;
 // Seconds a queue of ticks in the X server covers, this one included.
 constexpr int kQueuedTicks = 60;
-// A tick shows this long after its second begins, so that it never shows the
-// second just ending (as MsecToNextSecond).
-constexpr std::chrono::milliseconds kTickMargin{5};
 
 }  // namespace
 
@@ -266,56 +260,48 @@ void TForm1::FormDestroy() {
 
 // ---- The tick and the paint -------------------------------------------------
 
-int TForm1::MsecToNextSecond() {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    const auto intoSecond = duration_cast<milliseconds>(now) % 1000;
-    // A few milliseconds past the boundary, so the tick never reads the
-    // second that is just ending.
-    constexpr int kMargin = 5;
-    return static_cast<int>(1000 - intoSecond.count()) + kMargin;
-}
+int TForm1::MsecToNextSecond() { return MsecToWake(MsIntoSecond(std::chrono::system_clock::now()), {}); }
 
-int TForm1::MsecToNextWake() try {
+int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock::now()); }
+
+int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
-    if (S_LENGTH > 0 && !Sweeping()) return MsecToNextSecond();
-    constexpr int kMargin = 5;  // as MsecToNextSecond's
-    FaceTime now = clock_();
-    const int intoSecond = std::clamp(now.millisecond, 0, 999);
+    if (S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
+    FaceTime now = systemClock_ ? FaceTimeAt(zone_, moment) : clock_();
+    const int intoSecond = now.millisecond;
+    const QSize own = OwnFaceSize();
     if (Sweeping()) {
-        const QSize own = OwnFaceSize();
         const int frames =
             SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * zoomInUse_ / 100);
-        return MsecToNextSweepFrame(intoSecond, frames) + kMargin;
+        return MsecToWake(intoSecond, {NextChange::Kind::SweepFrame, frames});
     }
     now.millisecond = 0;
-    const std::int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t utc = duration_cast<seconds>(moment.time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
     if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const QSize own = OwnFaceSize();
     const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
                                               static_cast<int>(std::max<std::int64_t>(limit, 1)));
-    return sleep * 1000 - intoSecond + kMargin;
+    return MsecToWake(intoSecond, {NextChange::Kind::HandMove, 1, sleep});
 } catch (...) {
     // A time source that fails is reported by the paint; the clock ticks on.
-    return MsecToNextSecond();
+    return MsecToWake(MsIntoSecond(moment), {});
 }
 
 void TForm1::ArmTimer() {
-    const int wait = MsecToNextWake();
-    const auto wakeBy = std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace;
-    if (!tickThread_) {
+    const WallTime now = std::chrono::system_clock::now();
+    const int wait = MsecToNextWakeAt(now);
+    if (tickThread_) {
+        tickThread_->Arm(wait);
+    } else {
         Timer1->start(wait);
-        jumps_->ExpectWakeBy(wakeBy);
-        return;
     }
-    tickThread_->Arm(wait);
-    // The realtime alarm is there for the clock being set and for a resume,
-    // which sets it: either cancels the alarm however far ahead it stands,
-    // so it is armed for long spans rather than at every tick.
-    if (wakeBy > alarmArmedUntil_) {
-        alarmArmedUntil_ = wakeBy + kAlarmSpan;
-        jumps_->ExpectWakeBy(alarmArmedUntil_);
+    ExpectWakeAt(now + std::chrono::milliseconds(wait));
+}
+
+void TForm1::ExpectWakeAt(WallTime wakeAt) {
+    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, alarmArmedUntil_, tickThread_ != nullptr)) {
+        alarmArmedUntil_ = *alarm;
+        jumps_->ExpectWakeBy(*alarm);
     }
 }
 
@@ -442,7 +428,7 @@ bool TForm1::QueueTicks() {
         QRect changed;
         for (const QRect& band : bands) changed |= band;
         if (!changed.isEmpty()) {
-            const auto due = steadyNow + duration_cast<steady_clock::duration>(at + kTickMargin - realNow);
+            const auto due = steadyNow + duration_cast<steady_clock::duration>(ShownAt(at) - realNow);
             if (!tickQueue_->Add(due, face_.Image(), bands)) {
                 tickQueue_.reset();
                 return false;
@@ -457,13 +443,9 @@ bool TForm1::QueueTicks() {
     sent = true;
     staleInBackingStore_ |= queued;
     // Awake again for the next queue, or the realtime alarm once the clock is set.
-    const auto next = second + seconds(kQueuedTicks) + kTickMargin;
-    tickThread_->Arm(static_cast<int>(ceil<milliseconds>(next - system_clock::now()).count()));
-    const auto wakeBy = next + kWakeGrace;
-    if (wakeBy > alarmArmedUntil_) {
-        alarmArmedUntil_ = wakeBy + kAlarmSpan;
-        jumps_->ExpectWakeBy(alarmArmedUntil_);
-    }
+    const WallTime next = ShownAt(second + seconds(kQueuedTicks));
+    tickThread_->Arm(MsecUntil(next, system_clock::now()));
+    ExpectWakeAt(next);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "FaceGeometry.h"
 #include "PictureHandles.h"
 #include "SettingsLocation.h"
+#include "TickSchedule.h"
 #include "ZoneTime.h"
 #include "gdi.h"
 
@@ -143,6 +144,8 @@ public:
     // frame of a sweeping second hand; without a second hand, the next time
     // the hour or minute hand moves or the zone changes its offset.
     int MsecToNextWake();
+    // The same from `moment`, the system clock read once.
+    int MsecToNextWakeAt(WallTime moment);
     // The zone the face shows (TIMEZONE, else the system's) and the text of
     // the tooltip: date, time and, when TIMEZONE is in use, its name.
     const ::TimeZone& ShownZone() const { return zone_; }
@@ -178,6 +181,8 @@ private:
     std::optional<QRect> ComposeNextFrame();
     void RepaintNow();
     void ArmTimer();
+    // The realtime alarm for a wake due then (see AlarmFor).
+    void ExpectWakeAt(WallTime wakeAt);
     // The tick on its own thread, while the main loop sleeps: the changed
     // rectangle goes to the window directly, not through Qt's repaint.
     void TickWhileTheLoopSleeps();
