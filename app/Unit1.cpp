@@ -52,16 +52,25 @@ constexpr int kQueuedTicks = 60;
 
 }  // namespace
 
+namespace {
+
+std::string RunningProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
+
+}  // namespace
+
 TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
+    : TForm1(owner, std::move(clock),
+             ChooseSettingsFile(RunningProgram(), configFile, UserEnvironment::FromProcess()), RunningProgram()) {}
+
+TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       ClockSettings(),  // nothing is set until the INI file is read
       systemClock_(!clock),
       clock_(clock ? std::move(clock)
-                   : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })) {
+                   : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })),
+      settingsFile_(std::move(settingsFile)),
+      dialFolders_(DialFolders(executable, settingsFile_.path)) {
     Form1 = this;
-    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-    settingsFile_ = ChooseSettingsFile(exe, configFile, UserEnvironment::FromProcess());
-    dialFolders_ = DialFolders(exe, settingsFile_.path);
     setWindowTitle(QCoreApplication::applicationName());
     setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole area it repaints
     // The date tip on hover whether or not the clock is the active window,

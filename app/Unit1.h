@@ -52,7 +52,11 @@ public:
     static constexpr int kLayoutWidth = 255;
     static constexpr int kLayoutHeight = 227;
 
-    // configFile: the --config file, or empty for the usual place.
+    // The clock on `settingsFile`, chosen for the program at `executable`,
+    // which also finds the dials beside it.
+    TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable);
+    // The same with the settings file chosen here for the running program:
+    // configFile is the --config file, or empty for the usual place.
     explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
 
