@@ -389,7 +389,8 @@ bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error
 // mode. The room is claimed before the first byte changes, so that a full
 // disk leaves the old text whole.
 bool OverwriteInPlace(const ReachedFile& target, std::string_view text) {
-    UniqueFd file(openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd file(
+        openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     if (!file) return false;
     const int fd = file.Get();
     struct stat st {};
