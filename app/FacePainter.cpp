@@ -302,16 +302,14 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
-    QRegion box;
-    QRegion secondHandBox;
-    // The still hands first, then the second hand over them; `draw` gives a piece's device box.
+    // Each piece's device box, by its place in the table; regions are made
+    // from them only when the exact pixels are not had.
+    std::array<QRect, std::size(kHandPieces)> boxes;
+    // The still hands first, then the second hand over them; `draw` gives a piece's box.
     const auto drawPieces = [&](bool ofSecondHand, const auto& draw) {
         if (ofSecondHand && !f.drawSecondHand) return;
-        for (const HandPiece& hand : kHandPieces) {
-            if (hand.ofSecondHand != ofSecondHand) continue;
-            const QRect pieceBox = draw(hand);
-            box |= pieceBox & image.rect();
-            if (ofSecondHand) secondHandBox |= pieceBox;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (kHandPieces[i].ofSecondHand == ofSecondHand) boxes[i] = draw(kHandPieces[i]);
         }
     };
     if (covered && (coverSecondHand || !f.drawSecondHand)) {
@@ -348,6 +346,12 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
         };
         drawPieces(false, draw);
         drawPieces(true, draw);
+    }
+    QRegion box;
+    QRegion secondHandBox;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        box |= boxes[i] & image.rect();
+        if (drawn && kHandPieces[i].ofSecondHand) secondHandBox |= boxes[i];
     }
     if (drawn) drawn->secondHandBoxes = secondHandBox & image.rect();
     return box;

@@ -50,10 +50,6 @@ constexpr int kLongestSleepSeconds = 3600;
 // Seconds a queue of ticks in the X server covers, this one included.
 constexpr int kQueuedTicks = 60;
 
-}  // namespace
-
-namespace {
-
 std::string RunningProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 }  // namespace

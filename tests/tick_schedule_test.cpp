@@ -47,7 +47,7 @@ TEST(TickSchedule, MillisecondsIntoTheSecondAndTheTimerWait) {
     };
     for (const Case& c : {
              Case{"a whole minute", kSomeSecond + minutes(1), 60000},
-             Case{"a part of a millisecond waits the whole one", kSomeSecond + microseconds(1001), 2},
+             Case{"a fraction of a millisecond waits the whole one", kSomeSecond + microseconds(1001), 2},
              Case{"now", kSomeSecond, 0},
              Case{"a time gone by", kSomeSecond - seconds(3), 0},
          })
