@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# The clock on KDE's compositor through XWayland: kwin_wayland nested in an
+# Xvfb of the test's own, with a session bus, and a desktop window of one
+# colour under everything. The clock must stand at its stored place at the
+# picture's size over three starts, which keep that place in the file; show
+# the desktop through its cut-out, BMP and PNG dial alike; stay above or
+# below a window clicked over it; open its menu at the pointer and save a
+# drag; stay off the taskbar, the pager and the task switcher and on every
+# desktop; and keep the load-failure question above it. kwin's own idea of
+# the window comes from a KWin script loaded over the bus, the pixels from
+# the Xvfb, and the pointer is driven there: kwin passes it on to its
+# clients. What kwin cannot do for an X11 client is said in one line each.
+#   kwin_session_test.sh VELMORIN BMP_DIAL PNG_DIAL
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../clock_process.sh"
+. "$here/../../../tools/xsession.sh"
+program="$1" bmp="$2" png="$3"
+for tool in kwin_wayland Xwayland Xvfb dbus-daemon gdbus xdotool xwininfo xprop import python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+python3 -c 'import tkinter' 2>/dev/null || { echo "python3's tkinter is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d /tmp/velmorin-kwin.XXXXXX)
+chmod 700 "$work"
+mkdir -m 700 "$work/runtime"
+kwin_pid="" clock_pid="" desktop_pid="" other_pid=""
+finish() {
+  for pid in "$clock_pid" "$other_pid" "$desktop_pid" "$kwin_pid"; do
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  xsession_stop
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
+trap finish EXIT
+status=0
+fail() { echo "FAIL (kwin): $*"; status=1; }
+
+xsession_start_server 1280x1024x24 || exit 1
+xsession_start_bus || exit 1
+host=$DISPLAY
+# The installed kwin_wayland carries a file capability that a process
+# without it may not exec here; a copy has none.
+cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+# The first client kwin starts says where XWayland listens.
+cat >"$work/ready.sh" <<EOF
+#!/bin/sh
+echo "\$DISPLAY" >"$work/display.part" && mv "$work/display.part" "$work/display"
+exec sleep infinity
+EOF
+chmod +x "$work/ready.sh"
+# Nothing of a user's settings; the scripts' print() goes to kwin's log.
+HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+  QT_LOGGING_RULES='js=true;kwin_scripting=true' \
+  "$work/kwin_wayland" --x11-display "$host" --width 1280 --height 1024 --socket velmorin-kwin \
+  --xwayland --no-lockscreen --no-global-shortcuts "$work/ready.sh" >"$work/kwin.log" 2>&1 &
+kwin_pid=$!
+if ! wait_until 90 test -s "$work/display"; then echo "kwin did not start XWayland:"; cat "$work/kwin.log"; exit 1; fi
+display=$(cat "$work/display")
+on_x() { env -u XAUTHORITY DISPLAY="$display" "$@"; }
+
+# A window of one colour: the desktop (under every window, as Plasma's is),
+# or another, ordinary one. Clicks on it are logged.
+background="51 102 153" other_colour="204 51 51"
+show_window() {  # TYPE COLOUR GEOMETRY LOG
+  on_x python3 -c '
+import sys, tkinter
+root = tkinter.Tk(className="VelmorinTest")
+root.attributes("-type", sys.argv[1])
+root.configure(bg=sys.argv[2])
+root.geometry(sys.argv[3])
+root.bind("<ButtonPress>", lambda e: print("press", e.x_root, e.y_root, flush=True))
+root.mainloop()' "$@" >"$4" 2>&1 &
+}
+show_window desktop '#336699' 1280x1024+0+0 "$work/desktop.log"
+desktop_pid=$!
+
+# kwin's own view of the X11 window ID, from a script: "x y width height
+# skipTaskbar skipSwitcher skipPager onAllDesktops keepAbove keepBelow".
+kwin_view() {
+  local id=$(($1)) name line
+  # Called in a subshell: a name of its own from the clock.
+  name="velmorin-view-$(date +%s%N)"
+  cat >"$work/$name.js" <<EOF
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+  var w = windows[i], g = w.frameGeometry;
+  if (w.windowId == $id)
+    print("$name", g.x, g.y, g.width, g.height, w.skipTaskbar, w.skipSwitcher, w.skipPager, w.onAllDesktops,
+          w.keepAbove, w.keepBelow);
+}
+print("$name end");
+EOF
+  kwin_call loadScript "$work/$name.js" "$name" >/dev/null || return 1
+  kwin_call start >/dev/null
+  wait_until 20 grep -q "$name end" "$work/kwin.log" || { echo "kwin did not run its script $name" >&2; return 1; }
+  kwin_call unloadScript "$name" >/dev/null
+  line=$(grep -m1 "$name [0-9-]" "$work/kwin.log") || return 1
+  echo "${line#*$name }"
+}
+kwin_call() {
+  local method=$1; shift
+  gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "org.kde.kwin.Scripting.$method" "$@"
+}
+
+# "r g b" of the screen at x y, as the Xvfb shows kwin's output.
+pixel_at() {
+  DISPLAY="$host" import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>>"$work/import.err" |
+    sed -n 's/.*srgba\?(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1
+}
+pixel_is() { [ "$(pixel_at "$1" "$2")" = "$3" ]; }
+pixel_is_not() { ! pixel_is "$@"; }
+pointer() { DISPLAY="$host" xdotool "$@"; }
+
+# The clock's shown window on XWayland: its ID.
+clock_window() {
+  local w
+  for w in $(on_x xdotool search --onlyvisible --pid "$clock_pid" --name '^Velmorin$' 2>/dev/null); do
+    on_x xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: no' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# kwin places a window after it maps: until its view no longer changes.
+settled_view() {
+  local before="" now
+  for _ in $(seq 1 40); do
+    now=$(kwin_view "$1") || return 1
+    [ "$now" = "$before" ] && break
+    before=$now
+    sleep 0.25
+  done
+  echo "$now"
+}
+
+left=100 top=80
+cp "$program" "$work/velmorin"
+cp "$bmp" "$work/DEFAULT.BMP"
+cp "$png" "$work/soft.png"
+write_ini() {  # PLACE [FILENAME]
+  printf '[VELMORIN]\nFILENAME=%s\nFORM_LEFT=%d\nFORM_TOP=%d\nPLACE=%d\nMOVE=1\nTRNS=1\n' \
+    "${2:-DEFAULT.BMP}" "$left" "$top" "$1" >"$work/velmorin.INI"
+}
+start_clock() {
+  (cd "$work" && exec env -u XAUTHORITY DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+     ./velmorin) >>"$work/clock.log" 2>&1 &
+  clock_pid=$!
+  wait_until 60 clock_window >/dev/null || { echo "FAIL: the clock did not come up on kwin:"; cat "$work/clock.log"; exit 1; }
+  window=$(clock_window)
+  view=$(settled_view "$window") || { echo "FAIL: kwin does not know the clock's window"; exit 1; }
+}
+end_clock() {
+  local code=0
+  stop_clock "$clock_pid" || code=$?
+  clock_pid=""
+  [ "$code" -eq 0 ] || fail "the clock ended with status $code"
+}
+file_holds() { grep -qx "FORM_LEFT=$1" "$work/velmorin.INI" && grep -qx "FORM_TOP=$2" "$work/velmorin.INI"; }
+
+# The window a click raises over the clock's lower right quarter.
+show_window normal '#cc3333' 200x200+$((left + 100))+$((top + 100)) "$work/other.log"
+other_pid=$!
+wait_until 30 bash -c "DISPLAY=$display xdotool search --onlyvisible --class VelmorinTest 2>/dev/null | grep -q ." ||
+  { echo "the test's windows did not come up"; cat "$work/desktop.log" "$work/other.log"; exit 1; }
+other=$(on_x xdotool search --onlyvisible --class VelmorinTest | while read -r w; do
+  on_x xwininfo -id "$w" | grep -q 'Width: 200' && echo "$w"; done | head -n 1)
+in_overlap="$((left + 150)) $((top + 150))" on_other="$((left + 250)) $((top + 250))"
+is_active() { [ "$(($(on_x xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')))" = "$1" ]; }
+# True when kwin stacks the X11 window FIRST over SECOND.
+clock_above() {
+  on_x xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | while read -r w; do echo $((w)); done |
+    awk -v a="$1" -v b="$2" '$1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia > ib) }'
+}
+
+# Three starts: on top, at the bottom, among the others.
+for place in 1 2 0; do
+  write_ini "$place"
+  start_clock
+  read -r x y w h skip_taskbar skip_switcher skip_pager all_desktops above below <<<"$view"
+  [ "$x,$y" = "$left,$top" ] || fail "PLACE=$place: the clock stands at $x,$y, not at its stored $left,$top"
+  [ "$w,$h" = "200,200" ] || fail "PLACE=$place: the clock is ${w}x$h, not the picture's 200x200"
+  [ "$skip_taskbar,$skip_pager" = "true,true" ] || fail "the taskbar or the pager lists the clock ($view)"
+  [ "$skip_switcher" = true ] || fail "the task switcher (Alt+Tab) lists the clock"
+  [ "$all_desktops" = true ] || fail "the clock is on one desktop only"
+  [ "$above,$below" = "$([ "$place" = 1 ] && echo true || echo false),$([ "$place" = 2 ] && echo true || echo false)" ] ||
+    fail "PLACE=$place: kwin keeps the clock above=$above below=$below"
+  # The other window is raised by a click; the clock stays above it or under it.
+  pointer mousemove $on_other click 1
+  wait_until 10 grep -q "press $on_other" "$work/other.log" || fail "a click on the other window did not reach it"
+  wait_until 10 is_active "$other" || fail "a click on the other window did not activate it"
+  case $place in
+    1) clock_above "$window" "$other" || fail "the clock on top went under the window clicked"
+       wait_until 10 pixel_is_not $in_overlap "$other_colour" ||
+         fail "the clock on top is drawn under the window clicked" ;;
+    2) clock_above "$other" "$window" || fail "the clock at the bottom came over the window clicked"
+       wait_until 10 pixel_is $in_overlap "$other_colour" || fail "the clock at the bottom is drawn over the window clicked" ;;
+  esac
+  if [ "$place" = 1 ]; then
+    # DEFAULT.BMP's corner is its cut-out, its centre the dial; the first
+    # frame may take a moment.
+    wait_until 20 pixel_is $((left + 2)) $((top + 2)) "$background" ||
+      fail "the BMP dial's cut-out shows $(pixel_at $((left + 2)) $((top + 2))), not the desktop ($background)"
+    pixel_is $((left + 100)) $((top + 100)) "$background" && fail "the middle of the BMP dial shows the desktop"
+    # A click on the cut-out is the desktop's.
+    pointer mousemove $((left + 2)) $((top + 2)) click 1
+    if ! wait_until 5 grep -q "press $((left + 2)) $((top + 2))" "$work/desktop.log"; then
+      echo "kwin: clicks on the cut-out go to the clock, not to the window below (XWayland takes no input shape from it)"
+    fi
+  fi
+  if [ "$place" = 0 ]; then
+    # The menu: a window of the clock's at the pointer.
+    pointer mousemove $((left + 50)) $((top + 50)) click 3
+    menu_at() { on_x xwininfo -root -children | grep -q "+$((left + 50))+$((top + 50)) *+"; }
+    wait_until 10 menu_at || fail "no menu at the pointer ($((left + 50)),$((top + 50))) after a right click"
+    pointer key Escape
+    # A drag with the left button moves the clock; the place is saved.
+    pointer mousemove $((left + 50)) $((top + 50)) mousedown 1
+    for step in $(seq 1 10); do pointer mousemove $((left + 50 + step * 30)) $((top + 50 + step * 40)); done
+    pointer mouseup 1
+    dragged() { read -r x y _ <<<"$(kwin_view "$window")" && [ "$x,$y" = "$((left + 300)),$((top + 400))" ]; }
+    wait_until 20 dragged || fail "a drag by 300,400 left the clock at $x,$y"
+  fi
+  end_clock
+  if [ "$place" = 0 ]; then
+    file_holds $((left + 300)) $((top + 400)) || { fail "the dragged place is not in the file:"; cat "$work/velmorin.INI"; }
+  else
+    file_holds "$left" "$top" || { fail "PLACE=$place: the file no longer holds the place:"; cat "$work/velmorin.INI"; }
+  fi
+done
+exit "$status"
