@@ -49,7 +49,10 @@ echo "\$DISPLAY" >"$work/display.part" && mv "$work/display.part" "$work/display
 exec sleep infinity
 EOF
 chmod +x "$work/ready.sh"
-# Nothing of a user's settings; the scripts' print() goes to kwin's log.
+# Nothing of a user's settings but two desktops; the scripts' print() goes
+# to kwin's log.
+mkdir -m 700 "$work/config"
+printf '[Desktops]\nNumber=2\nRows=1\n' >"$work/config/kwinrc"
 HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
   QT_LOGGING_RULES='js=true;kwin_scripting=true' \
   "$work/kwin_wayland" --x11-display "$host" --width 1280 --height 1024 --socket velmorin-kwin \
@@ -75,28 +78,32 @@ root.mainloop()' "$@" >"$4" 2>&1 &
 show_window desktop '#336699' 1280x1024+0+0 "$work/desktop.log"
 desktop_pid=$!
 
-# kwin's own view of the X11 window ID, from a script: "x y width height
-# skipTaskbar skipSwitcher skipPager onAllDesktops keepAbove keepBelow".
-kwin_view() {
-  local id=$(($1)) name line
-  # Called in a subshell: a name of its own from the clock.
-  name="velmorin-view-$(date +%s%N)"
-  cat >"$work/$name.js" <<EOF
-var windows = workspace.clientList();
-for (var i = 0; i < windows.length; ++i) {
-  var w = windows[i], g = w.frameGeometry;
-  if (w.windowId == $id)
-    print("$name", g.x, g.y, g.width, g.height, w.skipTaskbar, w.skipSwitcher, w.skipPager, w.onAllDesktops,
-          w.keepAbove, w.keepBelow);
-}
-print("$name end");
-EOF
+# run_in_kwin JAVASCRIPT: runs it as a KWin script, which calls say(...)
+# for each line it has to tell; those lines on stdout.
+run_in_kwin() {
+  local name line
+  # Called in subshells too: a name of its own from the clock.
+  name="velmorin-$(date +%s%N)"
+  printf 'function say() { print("%s", Array.prototype.join.call(arguments, " ")); }\n%s\nprint("%s end");\n' \
+    "$name" "$1" "$name" >"$work/$name.js"
   kwin_call loadScript "$work/$name.js" "$name" >/dev/null || return 1
   kwin_call start >/dev/null
   wait_until 20 grep -q "$name end" "$work/kwin.log" || { echo "kwin did not run its script $name" >&2; return 1; }
   kwin_call unloadScript "$name" >/dev/null
-  line=$(grep -m1 "$name [0-9-]" "$work/kwin.log") || return 1
-  echo "${line#*$name }"
+  grep -a "$name " "$work/kwin.log" | grep -v "$name end" | sed "s/.*$name //"
+}
+# kwin's own view of the X11 window ID: "x y width height skipTaskbar
+# skipSwitcher skipPager onAllDesktops keepAbove keepBelow".
+kwin_view() {
+  local line
+  line=$(run_in_kwin "
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+  var w = windows[i], g = w.frameGeometry;
+  if (w.windowId == $(($1)))
+    say(g.x, g.y, g.width, g.height, w.skipTaskbar, w.skipSwitcher, w.skipPager, w.onAllDesktops,
+        w.keepAbove, w.keepBelow);
+}") && [ -n "$line" ] && echo "$line"
 }
 kwin_call() {
   local method=$1; shift
@@ -112,11 +119,26 @@ pixel_is() { [ "$(pixel_at "$1" "$2")" = "$3" ]; }
 pixel_is_not() { ! pixel_is "$@"; }
 pointer() { DISPLAY="$host" xdotool "$@"; }
 
-# The clock's shown window on XWayland: its ID.
+# The clock's shown windows on XWayland that kwin manages, one ID a line.
+clock_windows() {
+  local w
+  for w in $(on_x xdotool search --onlyvisible --pid "$clock_pid" 2>/dev/null); do
+    on_x xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: no' && echo "$w"
+  done
+}
+# The clock itself: the one that is no other window's.
 clock_window() {
   local w
-  for w in $(on_x xdotool search --onlyvisible --pid "$clock_pid" --name '^Velmorin$' 2>/dev/null); do
-    on_x xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: no' && { echo "$w"; return 0; }
+  for w in $(clock_windows); do
+    on_x xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$w"; return 0; }
+  done
+  return 1
+}
+# A question of the clock's: a window of its that stands for the clock.
+question_window() {
+  local w
+  for w in $(clock_windows); do
+    on_x xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && { echo "$w"; return 0; }
   done
   return 1
 }
@@ -154,15 +176,31 @@ end_clock() {
   clock_pid=""
   [ "$code" -eq 0 ] || fail "the clock ended with status $code"
 }
+# A tooltip window on XWayland (Qt's tip is one kwin does not manage).
+tip_shown() {
+  local w
+  for w in $(on_x xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    on_x xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP &&
+      on_x xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable' && return 0
+  done
+  return 1
+}
 file_holds() { grep -qx "FORM_LEFT=$1" "$work/velmorin.INI" && grep -qx "FORM_TOP=$2" "$work/velmorin.INI"; }
 
 # The window a click raises over the clock's lower right quarter.
 show_window normal '#cc3333' 200x200+$((left + 100))+$((top + 100)) "$work/other.log"
 other_pid=$!
-wait_until 30 bash -c "DISPLAY=$display xdotool search --onlyvisible --class VelmorinTest 2>/dev/null | grep -q ." ||
+# A test window's ID by its width, once kwin has mapped it.
+test_window() {
+  local w
+  for w in $(on_x xdotool search --onlyvisible --class VelmorinTest 2>/dev/null); do
+    on_x xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+wait_until 30 test_window 1280 >/dev/null && wait_until 30 test_window 200 >/dev/null ||
   { echo "the test's windows did not come up"; cat "$work/desktop.log" "$work/other.log"; exit 1; }
-other=$(on_x xdotool search --onlyvisible --class VelmorinTest | while read -r w; do
-  on_x xwininfo -id "$w" | grep -q 'Width: 200' && echo "$w"; done | head -n 1)
+other=$(test_window 200)
 in_overlap="$((left + 150)) $((top + 150))" on_other="$((left + 250)) $((top + 250))"
 is_active() { [ "$(($(on_x xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')))" = "$1" ]; }
 # True when kwin stacks the X11 window FIRST over SECOND.
@@ -202,11 +240,19 @@ for place in 1 2 0; do
     pixel_is $((left + 100)) $((top + 100)) "$background" && fail "the middle of the BMP dial shows the desktop"
     # A click on the cut-out is the desktop's.
     pointer mousemove $((left + 2)) $((top + 2)) click 1
-    if ! wait_until 5 grep -q "press $((left + 2)) $((top + 2))" "$work/desktop.log"; then
-      echo "kwin: clicks on the cut-out go to the clock, not to the window below (XWayland takes no input shape from it)"
-    fi
+    wait_until 10 grep -q "press $((left + 2)) $((top + 2))" "$work/desktop.log" ||
+      fail "a click on the clock's cut-out did not reach the desktop below"
+    # The date tip, once the pointer rests on the dial.
+    pointer mousemove $((left + 60)) $((top + 60))
+    wait_until 10 tip_shown || fail "no date tip appeared while the pointer rested on the clock"
   fi
   if [ "$place" = 0 ]; then
+    # On the second desktop the clock still shows, the other window not.
+    run_in_kwin 'workspace.currentDesktop = 2;' >/dev/null
+    wait_until 10 pixel_is $on_other "$background" || fail "kwin did not go to its second desktop"
+    pixel_is $((left + 60)) $((top + 60)) "$background" && fail "the clock is not on the second desktop"
+    run_in_kwin 'workspace.currentDesktop = 1;' >/dev/null
+    wait_until 10 pixel_is $on_other "$other_colour" || fail "kwin did not come back to its first desktop"
     # The menu: a window of the clock's at the pointer.
     pointer mousemove $((left + 50)) $((top + 50)) click 3
     menu_at() { on_x xwininfo -root -children | grep -q "+$((left + 50))+$((top + 50)) *+"; }
@@ -226,4 +272,31 @@ for place in 1 2 0; do
     file_holds "$left" "$top" || { fail "PLACE=$place: the file no longer holds the place:"; cat "$work/velmorin.INI"; }
   fi
 done
+
+# The PNG dial blends its own edge into the desktop.
+write_ini 0 soft.png
+pointer mousemove 1000 900
+start_clock
+read -r x y w h _ <<<"$view"
+[ "$w,$h" = "232,232" ] || fail "the PNG dial's clock is ${w}x$h, not the picture's 232x232"
+wait_until 20 pixel_is $((x + 2)) $((y + 2)) "$background" ||
+  fail "the PNG dial's transparent corner shows $(pixel_at $((x + 2)) $((y + 2))), not the desktop ($background)"
+pixel_is $((x + 116)) $((y + 116)) "$background" && fail "the middle of the PNG dial shows the desktop"
+end_clock
+
+# A dial that fails to load: the question stands above the clock, even one
+# kept on top, and its default answer ends the start.
+write_ini 1 missing.bmp
+start_clock
+wait_until 30 question_window >/dev/null || { fail "no question came after the dial failed to load"; cat "$work/clock.log"; }
+question=$(question_window)
+wait_until 10 is_active "$question" || fail "the question does not have the keyboard"
+wait_until 10 clock_above "$question" "$window" || fail "the question stands under the clock, where nobody sees it"
+pointer key Return
+if wait_until 30 bash -c "! kill -0 $clock_pid 2>/dev/null || grep -q '^State:.*Z' /proc/$clock_pid/status"; then
+  wait "$clock_pid"
+  clock_pid=""
+else
+  fail "the question's default answer did not end the start"
+fi
 exit "$status"
