@@ -26,11 +26,13 @@ chmod 700 "$work"
 mkdir -m 700 "$work/runtime"
 kwin_pid="" clock_pid="" desktop_pid="" other_pid=""
 finish() {
-  for pid in "$clock_pid" "$other_pid" "$desktop_pid" "$kwin_pid"; do
+  for pid in "$clock_pid" "$other_pid" "$desktop_pid"; do
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
+  # kwin ends its XWayland and removes the display's lock and socket itself.
+  [ -n "$kwin_pid" ] && kill "$kwin_pid" 2>/dev/null && wait "$kwin_pid" 2>/dev/null
   xsession_stop
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
+  rm -rf "$work"
 }
 trap finish EXIT
 status=0
@@ -46,7 +48,6 @@ cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
 cat >"$work/ready.sh" <<EOF
 #!/bin/sh
 echo "\$DISPLAY" >"$work/display.part" && mv "$work/display.part" "$work/display"
-exec sleep infinity
 EOF
 chmod +x "$work/ready.sh"
 # Nothing of a user's settings but two desktops; the scripts' print() goes
@@ -104,6 +105,13 @@ for (var i = 0; i < windows.length; ++i) {
     say(g.x, g.y, g.width, g.height, w.skipTaskbar, w.skipSwitcher, w.skipPager, w.onAllDesktops,
         w.keepAbove, w.keepBelow);
 }") && [ -n "$line" ] && echo "$line"
+}
+# True while kwin moves the X11 window ID for the user.
+kwin_moves() {
+  [ "$(run_in_kwin "
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i)
+  if (windows[i].windowId == $(($1))) say(windows[i].move);")" = true ]
 }
 kwin_call() {
   local method=$1; shift
@@ -260,6 +268,7 @@ for place in 1 2 0; do
     pointer key Escape
     # A drag with the left button moves the clock; the place is saved.
     pointer mousemove $((left + 50)) $((top + 50)) mousedown 1
+    wait_until 10 kwin_moves "$window" || fail "kwin did not take the press on the clock as the start of a move"
     for step in $(seq 1 10); do pointer mousemove $((left + 50 + step * 30)) $((top + 50 + step * 40)); done
     pointer mouseup 1
     dragged() { read -r x y _ <<<"$(kwin_view "$window")" && [ "$x,$y" = "$((left + 300)),$((top + 400))" ]; }
@@ -293,7 +302,7 @@ question=$(question_window)
 wait_until 10 is_active "$question" || fail "the question does not have the keyboard"
 wait_until 10 clock_above "$question" "$window" || fail "the question stands under the clock, where nobody sees it"
 pointer key Return
-if wait_until 30 bash -c "! kill -0 $clock_pid 2>/dev/null || grep -q '^State:.*Z' /proc/$clock_pid/status"; then
+if wait_until 30 bash -c "! kill -0 $clock_pid 2>/dev/null || grep -q '^State:.*Z' /proc/$clock_pid/status 2>/dev/null"; then
   wait "$clock_pid"
   clock_pid=""
 else
