@@ -3,13 +3,15 @@
 # Xvfb of the test's own, with a session bus, and a desktop window of one
 # colour under everything. The clock must stand at its stored place at the
 # picture's size over three starts, which keep that place in the file; show
-# the desktop through its cut-out, BMP and PNG dial alike; stay above or
-# below a window clicked over it; open its menu at the pointer and save a
-# drag; stay off the taskbar, the pager and the task switcher and on every
+# the desktop through its cut-out, BMP and PNG dial alike, and let a click
+# there through to it; stay above or below a window clicked over it; show
+# its date tip on hover, open its menu at the pointer and save a drag; stay
+# off the taskbar, the pager and the task switcher and show on every
 # desktop; and keep the load-failure question above it. kwin's own idea of
-# the window comes from a KWin script loaded over the bus, the pixels from
+# the windows comes from KWin scripts loaded over the bus, the pixels from
 # the Xvfb, and the pointer is driven there: kwin passes it on to its
-# clients. What kwin cannot do for an X11 client is said in one line each.
+# clients. kwin, unlike sway, runs as root; its XWayland takes only clients
+# of kwin's own user.
 #   kwin_session_test.sh VELMORIN BMP_DIAL PNG_DIAL
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -142,10 +144,12 @@ clock_window() {
   done
   return 1
 }
-# A question of the clock's: a window of its that stands for the clock.
-question_window() {
+# A window of the clock's that stands for it (a question, the settings),
+# other than those given.
+clock_dialog() {
   local w
   for w in $(clock_windows); do
+    [[ " $* " == *" $w "* ]] && continue
     on_x xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && { echo "$w"; return 0; }
   done
   return 1
@@ -294,18 +298,20 @@ pixel_is $((x + 116)) $((y + 116)) "$background" && fail "the middle of the PNG 
 end_clock
 
 # A dial that fails to load: the question stands above the clock, even one
-# kept on top, and its default answer ends the start.
+# kept on top, and so do the settings that its No opens.
 write_ini 1 missing.bmp
 start_clock
-wait_until 30 question_window >/dev/null || { fail "no question came after the dial failed to load"; cat "$work/clock.log"; }
-question=$(question_window)
+wait_until 30 clock_dialog >/dev/null || { fail "no question came after the dial failed to load"; cat "$work/clock.log"; }
+question=$(clock_dialog)
 wait_until 10 is_active "$question" || fail "the question does not have the keyboard"
 wait_until 10 clock_above "$question" "$window" || fail "the question stands under the clock, where nobody sees it"
-pointer key Return
-if wait_until 30 bash -c "! kill -0 $clock_pid 2>/dev/null || grep -q '^State:.*Z' /proc/$clock_pid/status 2>/dev/null"; then
-  wait "$clock_pid"
-  clock_pid=""
+pointer key Tab space  # from Yes, the default, to No
+if wait_until 30 clock_dialog "$question" >/dev/null; then
+  settings=$(clock_dialog "$question")
+  wait_until 10 clock_above "$settings" "$window" || fail "the settings stand under the clock, where nobody sees them"
+  pointer key Escape  # cancelled: the clock goes on without its picture
 else
-  fail "the question's default answer did not end the start"
+  fail "the question's No did not open the settings"
 fi
+end_clock
 exit "$status"
