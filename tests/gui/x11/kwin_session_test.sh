@@ -52,11 +52,12 @@ cat >"$work/ready.sh" <<EOF
 echo "\$DISPLAY" >"$work/display.part" && mv "$work/display.part" "$work/display"
 EOF
 chmod +x "$work/ready.sh"
-# Nothing of a user's settings but two desktops; the scripts' print() goes
-# to kwin's log.
+# Nothing of a user's settings but two desktops, and the Xvfb as its output
+# even when the tests run in a Wayland session; the scripts' print() goes to
+# kwin's log.
 mkdir -m 700 "$work/config"
 printf '[Desktops]\nNumber=2\nRows=1\n' >"$work/config/kwinrc"
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+env -u WAYLAND_DISPLAY HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
   QT_LOGGING_RULES='js=true;kwin_scripting=true' \
   "$work/kwin_wayland" --x11-display "$host" --width 1280 --height 1024 --socket velmorin-kwin \
   --xwayland --no-lockscreen --no-global-shortcuts "$work/ready.sh" >"$work/kwin.log" 2>&1 &
