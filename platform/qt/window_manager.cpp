@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
@@ -70,11 +71,14 @@ void SetDesktopClockHints(QWidget* window) {
     if (!c) return;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"), InternAtom(c, "_NET_WM_STATE_STICKY")};
+    // KWin lists a window in its task switcher (Alt+Tab) unless it also has
+    // KDE's own state; other window managers ignore an atom they do not know.
+    const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"),
+                                InternAtom(c, "_NET_WM_STATE_STICKY"),
+                                InternAtom(c, "_KDE_NET_WM_STATE_SKIP_SWITCHER")};
     // Before the first map the window manager reads the property as it stands;
     // Qt keeps atoms it does not manage when it adds its own.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, 3, atoms);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, std::size(atoms), atoms);
     // On every workspace, as a clock on the desktop is.
     constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, InternAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
