@@ -188,6 +188,19 @@ void KeepOffTheTaskbar(QWidget* window) {
     xcb_flush(c);
 }
 
+void KeepOnEveryWorkspace(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    // Some window managers take the one, some the other.
+    RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_STICKY"));
+    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_DESKTOP"), {kAllDesktops, kSourceApplication});
+    xcb_flush(c);
+}
+
 bool ServerIsXWayland() {
     xcb_connection_t* c = X11Connection();
     if (!c) return false;

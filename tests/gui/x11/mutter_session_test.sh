@@ -31,7 +31,7 @@ finish() {
     wait "$mutter_pid" 2>/dev/null
   fi
   # mutter ends its XWayland as it goes; one left behind is ended here.
-  [ -n "$xwayland_pid" ] && kill "$xwayland_pid" 2>/dev/null
+  [ -n "$xwayland_pid" ] && grep -qx Xwayland "/proc/$xwayland_pid/comm" 2>/dev/null && kill "$xwayland_pid"
   xsession_stop
   rm -rf "$work"
 }
@@ -47,7 +47,8 @@ host_display=$DISPLAY host_auth=$XAUTHORITY
 on_host() { env DISPLAY="$host_display" XAUTHORITY="$host_auth" "$@"; }
 
 # mutter with none of a user's settings (they stay in memory), its Wayland
-# socket and XWayland's cookie in the private runtime folder.
+# socket and XWayland's cookie in the private runtime folder. It runs as
+# root (unlike sway), and so do the clock and the other window.
 env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$runtime" GSETTINGS_BACKEND=memory \
   DISPLAY="$host_display" XAUTHORITY="$host_auth" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
   mutter --nested --wayland --sm-disable >"$work/mutter.log" 2>&1 &
@@ -221,7 +222,7 @@ pressed_through() { [ "$(presses_at $corner_x $corner_y)" -gt 0 ]; }
 if wait_until 10 pressed_through; then
   active_is "$below" || echo "mutter: a press on the cut-out reaches the window below, but mutter makes the clock active, not it"
 else
-  echo "mutter: a press on the cut-out does not reach the window below"
+  fail "a press on the cut-out did not reach the window below"
 fi
 
 click_at 150 130 3
@@ -265,29 +266,45 @@ near "$(pixel_at $((220 + 212)) $((170 + 116)))" "$png_face" 8 ||
   fail "the PNG dial shows $(pixel_at $((220 + 212)) $((170 + 116))), not its face ($png_face)"
 end_clock
 
-# ---- A dial that fails to load: the question stands above the clock on top.
+# ---- A dial that fails to load, on top: the question, and the settings its
+# No opens, stand above the clock. Cancelled, the clock goes on without its
+# picture, still on top, off the taskbar and on every workspace: Qt's own
+# show of the window comes only after the question, when the window is mapped
+# already, and mutter takes no states from it.
 write_ini 100 80 1 missing.bmp
 start_clock
-question_window() {
+# A viewable window of the clock's process other than the clock and those given.
+another_window() {
   local w
   for w in $(windows_of _NET_CLIENT_LIST); do
-    [ "$w" != "$clock" ] && [ "$(pid_of "$w")" = "$clock_pid" ] && xw xwininfo -id "$w" | grep -q IsViewable &&
-      { echo "$w"; return 0; }
+    [ "$w" != "$clock" ] && [ "$(pid_of "$w")" = "$clock_pid" ] && ! grep -qw "$w" <<<"$*" &&
+      xw xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && { echo "$w"; return 0; }
   done
   return 1
 }
-if wait_until 30 question_window >/dev/null; then
-  question=$(question_window)
+if wait_until 30 another_window >/dev/null; then
+  question=$(another_window)
   wait_until 10 is_above "$question" "$clock" || fail "the load-failure question stands under the clock"
   wait_until 10 active_is "$question" || fail "the load-failure question does not have the keyboard"
-  keys Return  # Yes, the default: the start is given up
-  wait_until 30 bash -c "! kill -0 $clock_pid 2>/dev/null || grep -q '^State:.*Z' /proc/$clock_pid/status" ||
-    fail "answering the question did not end the clock"
-  kill -KILL "$clock_pid" 2>/dev/null; wait "$clock_pid" 2>/dev/null; clock_pid=""
+  keys Tab space  # from Yes, the default, to No
+  if wait_until 30 another_window "$question" >/dev/null; then
+    settings=$(another_window "$question")
+    wait_until 10 is_above "$settings" "$clock" || fail "the settings that No opens stand under the clock"
+    keys Escape
+    settings_gone() { ! another_window >/dev/null; }
+    wait_until 30 settings_gone || fail "Escape did not close the settings"
+    holds_its_states() { states "$clock" | grep -q _NET_WM_STATE_ABOVE && states "$clock" | grep -q _NET_WM_STATE_STICKY; }
+    wait_until 20 holds_its_states || fail "after the start-up question the clock is not on top and on every workspace: $(states "$clock")"
+    click_at 60 380
+    wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
+    is_above "$clock" "$below" || fail "after the start-up question the clock went under the other window clicked"
+  else
+    fail "No did not open the settings"
+  fi
 else
   fail "no question came after the dial failed to load"
-  end_clock
 fi
+end_clock
 
 [ "$status" -eq 0 ] || { echo "the clock said:"; cat "$work/clock.log"; }
 exit "$status"
