@@ -183,9 +183,9 @@ for start in 1 2 3; do
     for state in SKIP_TASKBAR SKIP_PAGER STICKY; do
       states "$clock" | grep -q "_NET_WM_STATE_$state" || fail "mutter does not hold _NET_WM_STATE_$state: $(states "$clock")"
     done
-    wait_until 20 corner_shows_below ||
-      fail "the cut-out shows $(pixel_at $corner_x $corner_y), not the window below ($below_corner)"
+    # Once the dial is drawn (mutter fades a window in), the corner is as it stays.
     wait_until 20 ring_drawn || fail "the dial's ring shows $(pixel_at $ring_x $ring_y), not its colour ($ring): the dial is not drawn"
+    corner_shows_below || fail "the cut-out shows $(pixel_at $corner_x $corner_y), not the window below ($below_corner)"
     # On another workspace the window below is hidden and the clock stays.
     xw xdotool set_desktop 1
     other_workspace() { xw xprop -id "$below" WM_STATE | grep -q Iconic; }
@@ -210,6 +210,7 @@ start_clock
 wait_until 20 stands "100 80 200 200" || fail "on top, the clock stands at $(geometry "$clock")"
 click_at 60 380
 wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
+sleep 0.5  # a restack that must not come has its moment
 is_above "$clock" "$below" || fail "always on top: the clock went under the other window clicked"
 
 move_to 150 130; sleep 0.05; move_to 152 131
@@ -220,6 +221,7 @@ presses_at() { grep -c "root:($1,$2)" "$work/below.log"; }
 click_at $corner_x $corner_y
 pressed_through() { [ "$(presses_at $corner_x $corner_y)" -gt 0 ]; }
 if wait_until 10 pressed_through; then
+  # mutter 43 takes the whole of an XWayland window's surface for its input.
   active_is "$below" || echo "mutter: a press on the cut-out reaches the window below, but mutter makes the clock active, not it"
 else
   fail "a press on the cut-out did not reach the window below"
@@ -255,15 +257,15 @@ wait_until 20 stands "220 170 232 232" || fail "at the bottom, the PNG dial's cl
 click_at 60 380
 wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
 click_at 405 270  # the dial, beside the other window
-sleep 0.5
+sleep 0.5  # a restack that must not come has its moment
 is_above "$below" "$clock" || fail "always at the bottom: the clock came over the other window when it was clicked"
-png_corner_shows_below() { near "$(pixel_at $png_corner_x $png_corner_y)" "$below_png_corner" 8; }
-wait_until 20 png_corner_shows_below ||
-  fail "the PNG dial's transparent corner shows $(pixel_at $png_corner_x $png_corner_y), not what is below ($below_png_corner)"
-# Its face beside the other window, beyond the hands' reach.
+# Its face beside the other window, beyond the hands' reach; once it is
+# drawn, the transparent corner is as it stays.
 png_face=$(picture_pixel "$work/soft.png" 212 116)
-near "$(pixel_at $((220 + 212)) $((170 + 116)))" "$png_face" 8 ||
-  fail "the PNG dial shows $(pixel_at $((220 + 212)) $((170 + 116))), not its face ($png_face)"
+png_face_drawn() { near "$(pixel_at $((220 + 212)) $((170 + 116)))" "$png_face" 8; }
+wait_until 20 png_face_drawn || fail "the PNG dial shows $(pixel_at $((220 + 212)) $((170 + 116))), not its face ($png_face)"
+near "$(pixel_at $png_corner_x $png_corner_y)" "$below_png_corner" 8 ||
+  fail "the PNG dial's transparent corner shows $(pixel_at $png_corner_x $png_corner_y), not what is below ($below_png_corner)"
 end_clock
 
 # ---- A dial that fails to load, on top: the question, and the settings its
@@ -297,6 +299,7 @@ if wait_until 30 another_window >/dev/null; then
     wait_until 20 holds_its_states || fail "after the start-up question the clock is not on top and on every workspace: $(states "$clock")"
     click_at 60 380
     wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
+    sleep 0.5  # a restack that must not come has its moment
     is_above "$clock" "$below" || fail "after the start-up question the clock went under the other window clicked"
   else
     fail "No did not open the settings"
