@@ -242,7 +242,15 @@ fi
 
 drag 150 130 270 220
 wait_until 20 stands "220 170 200 200" || fail "a drag by 120,90 left the clock at $(geometry "$clock")"
+# The tip again, now that the press has made the clock active.
 move_to 700 550
+tip_gone() { ! tip_up; }
+wait_until 20 tip_gone || fail "the date tip stayed up away from the clock"
+if active_is "$clock"; then
+  move_to 300 260; sleep 0.05; move_to 302 261
+  wait_until 20 tip_up || fail "no date tip appeared while the pointer rested on the active clock"
+  move_to 700 550
+fi
 end_clock
 [ "$(saved_place)" = "220,170" ] || fail "after the drag the file holds $(saved_place), not 220,170"
 
