@@ -46,6 +46,8 @@ void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t wi
 
 // _NET_WM_MOVERESIZE's actions and its other values.
 constexpr uint32_t kMoveResizeMove = 8, kMoveResizeCancel = 11, kLeftButton = 1, kSourceApplication = 1;
+// _NET_WM_DESKTOP of a window on every workspace, as a clock on the desktop is.
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 bool RootSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
     const XcbReply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
@@ -79,8 +81,6 @@ void SetDesktopClockHints(QWidget* window) {
     // Before the first map the window manager reads the property as it stands;
     // Qt keeps atoms it does not manage when it adds its own.
     xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, std::size(atoms), atoms);
-    // On every workspace, as a clock on the desktop is.
-    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, InternAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &kAllDesktops);
     xcb_flush(c);
@@ -189,6 +189,18 @@ void KeepOffTheTaskbar(QWidget* window) {
     if (root == XCB_WINDOW_NONE) return;
     RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                       InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"));
+    xcb_flush(c);
+}
+
+void KeepOnEveryWorkspace(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    // Some window managers take the one, some the other.
+    RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_STICKY"));
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_DESKTOP"), {kAllDesktops, kSourceApplication});
     xcb_flush(c);
 }
 

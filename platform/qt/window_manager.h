@@ -67,6 +67,8 @@ void SetDesktopClockHints(QWidget* window);
 // The same request for a window the window manager already manages: xfwm4
 // now and then manages the clock without the states it was mapped with.
 void KeepOffTheTaskbar(QWidget* window);
+// On every workspace, asked of the window manager for a window it manages.
+void KeepOnEveryWorkspace(QWidget* window);
 
 // The whole window's opacity in per cent, for the compositor that shows it
 // (_NET_WM_WINDOW_OPACITY). At 100 the property is taken off: the window is
