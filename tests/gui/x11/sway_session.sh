@@ -18,7 +18,8 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-as_user() { setpriv --reuid="$user" --regid="$group" --clear-groups env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work" "$@"; }
+user_env=(setpriv --reuid="$user" --regid="$group" --clear-groups env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work")
+as_user() { "${user_env[@]}" "$@"; }
 
 # sway's own settings and nothing of a user's: XWayland at once, one output
 # on a background of one colour, and the X display written where the test
@@ -36,11 +37,13 @@ sway_start() {
   cp "$dial" "$work/DEFAULT.BMP"
   printf '%s' "$ini" >"$work/velmorin.INI"
   chown -R "$user:$group" "$work"
-  as_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/config" \
+  # exec: the PID is sway's own, not a subshell's that would leave it running.
+  (exec "${user_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/config") \
     >"$work/sway.log" 2>&1 &
   sway_pid=$!
-  if ! wait_until 60 test -s "$work/display"; then echo "sway did not start XWayland:"; cat "$work/sway.log"; exit 1; fi
-  display=$(cat "$work/display")
+  wait_until 60 test -s "$work/display"
+  display=$(cat "$work/display" 2>/dev/null)
+  [[ "$display" =~ ^:[0-9]+$ ]] || { echo "sway did not start XWayland (display \"$display\"):"; cat "$work/sway.log"; exit 1; }
   socket=$(ls "$work"/sway-ipc.*.sock)
   wayland=$(cd "$work" && ls | grep -m1 -x 'wayland-[0-9]*')
 }
@@ -83,8 +86,7 @@ clock_node() {
 
 status=0
 start_clock() {
-  (cd "$work" && exec setpriv --reuid="$user" --regid="$group" --clear-groups env -i PATH="$PATH" HOME="$work" \
-     XDG_RUNTIME_DIR="$work" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" ./velmorin) >>"$work/clock.log" 2>&1 &
+  (cd "$work" && exec "${user_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" ./velmorin) >>"$work/clock.log" 2>&1 &
   clock_pid=$!
   if ! wait_until 60 clock_node >/dev/null; then
     echo "FAIL: the clock did not come up on sway:"; cat "$work/clock.log"; exit 1
