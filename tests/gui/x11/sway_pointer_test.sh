@@ -3,23 +3,24 @@
 # XWayland, with the tests' own virtual pointer (a headless sway has no
 # pointer device): the date tip on hover, the menu at the pointer, clicks
 # with no time between press and release that leave the clock where it
-# stands, a drag that moves it and is saved, the clicks on its cut-out, and
-# the README's rule with sticky added keeping it on every workspace. Then a
-# start with a missing dial: its question stands above the clock. What sway
-# cannot do for an X11 client is said in one line each.
+# stands, a drag that moves it and is saved, clicks on its cut-out that
+# reach the window below, and the README's rule with sticky added keeping it
+# on every workspace. Then a start with a missing dial: its question, and
+# the settings its No opens, stand above the clock. What sway cannot do for
+# an X11 client is said in one line each.
 #   sway_pointer_test.sh VELMORIN DIAL [VIRTUAL_POINTER]
 set -uo pipefail
 program="$1" dial="$2" pointer_client="${3:-}"
 [ -n "$pointer_client" ] && [ -x "$pointer_client" ] ||
   { echo "the virtual pointer was not built (no libwayland-client or wayland-scanner): skipped"; exit 77; }
-for tool in xev xwininfo stdbuf; do
+for tool in xev xwininfo xdotool stdbuf; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 . "$(dirname "$0")/sway_session.sh"
 
 left=100 top=80  # where the rule puts the clock; DEFAULT.BMP is 200 x 200
 # An X11 window under the clock's top-left corner, for the clicks on the
-# cut-out: its inside spans 40..190 x 45..170 below sway's title bar.
+# cut-out: its inside starts at 40,45, below sway's title bar.
 below_x=60 below_y=60
 sway_start "$program" "$dial" $'[VELMORIN]\nFORM_LEFT=100\nFORM_TOP=80\nPLACE=0\nMOVE=1\nTRNS=1\n' \
   "for_window [class=\"Velmorin\"] move position $left $top, sticky enable" \
@@ -113,7 +114,8 @@ for try in 1 2 3 4 5; do
 done
 
 # A click on the cut-out, over the window below, then one beside the clock
-# on that window: XWayland delivers them in order.
+# on that window: XWayland delivers them in order, so once the second has
+# come the first has come or gone elsewhere.
 point_at $((left + 2)) $((top + 2))
 pointer click left
 before=$(presses_below)
@@ -121,11 +123,8 @@ point_at "$below_x" "$below_y"
 pointer click left
 more_presses_below() { [ "$(presses_below)" -gt "$1" ]; }
 wait_until 20 more_presses_below "$before" || fail "the window below got no click at all"
-if [ "$(presses_below)" -ge 2 ]; then
-  echo "sway: a click on the cut-out reaches the window below"
-else
-  echo "sway: a click on the cut-out reaches the clock, not the window below (XWayland gives the click to the surface under the pointer)"
-fi
+# XWayland finds the window under the pointer by the X outline.
+[ "$(presses_below)" -ge 2 ] || fail "a click on the cut-out went to the clock, not to the window below"
 
 # A drag: sway carries out the clock's request to move and the place goes
 # to the file. The clock comes over the window below again first.
@@ -154,17 +153,20 @@ grep -qx "FORM_LEFT=$dragged_x" "$work/velmorin.INI" && grep -qx "FORM_TOP=$drag
 sed -i 's/^FILENAME=.*/FILENAME=missing.bmp/' "$work/velmorin.INI"
 start_clock
 clock_at "$left" "$top" && echo "sway: on the next start the rule's fixed numbers ($left,$top) win over the dragged place in the file"
-question_above() {
-  local nodes
-  nodes=$(x11_nodes)
-  grep -q '^画像の読込|' <<<"$nodes" && [ "$(tail -n1 <<<"$nodes" | cut -d'|' -f1)" = 画像の読込 ]
+# The window titled $1 is on top of the others on its workspace, once the
+# tree holds still (sway stacks what maps or takes the focus on top).
+on_top() {
+  local before="" now=""
+  for _ in $(seq 1 20); do now=$(x11_nodes); [ "$now" = "$before" ] && break; before=$now; sleep 0.25; done
+  [ "$(tail -n1 <<<"$now" | cut -d'|' -f1)" = "$1" ]
 }
 wait_until 30 window_up 画像の読込 || fail "no question came after the dial failed to load"
-# sway stacks the later of two windows that map at once on top: until the
-# tree holds still.
-before="" now=""
-for _ in $(seq 1 20); do now=$(x11_nodes); [ "$now" = "$before" ] && break; before=$now; sleep 0.25; done
-question_above || { fail "the question stands under the clock, where the person cannot see it:"; x11_nodes; }
+on_top 画像の読込 || { fail "the question stands under the clock, where the person cannot see it:"; x11_nodes; }
+# Its No (keys through XWayland's XTEST: the seat has no keyboard) opens the
+# settings, above the clock too.
+as_x_client xdotool key Tab space
+wait_until 30 window_up 設定 || fail "the question's No did not open the settings"
+on_top 設定 || { fail "the settings stand under the clock:"; x11_nodes; }
 end_clock
 grep -qx "FORM_LEFT=$dragged_x" "$work/velmorin.INI" && grep -qx "FORM_TOP=$dragged_y" "$work/velmorin.INI" ||
   { fail "the rule's place was written over the dragged one:"; cat "$work/velmorin.INI"; }
