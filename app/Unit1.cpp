@@ -69,9 +69,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     settingsFile_ = ChooseSettingsFile(exe, configFile, UserEnvironment::FromProcess());
     dialFolders_ = DialFolders(exe, settingsFile_.path);
     setWindowTitle(QCoreApplication::applicationName());
-    // WM_WINDOW_ROLE: a window manager's rule can take the clock apart from
-    // its boxes and dialogs, which share its class (and the About box its title).
-    setWindowRole(QStringLiteral("clock"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole area it repaints
     // The date tip on hover whether or not the clock is the active window,
     // which a clock on the desktop seldom is.

@@ -18,14 +18,12 @@ for tool in xev xwininfo xdotool stdbuf; do
 done
 . "$(dirname "$0")/sway_session.sh"
 
-# The README's rule, with sticky added, for the clock's role only: its boxes
-# and dialogs share its class, and the About box its title.
 left=100 top=80  # where the rule puts the clock; DEFAULT.BMP is 200 x 200
 # An X11 window under the clock's top-left corner, for the clicks on the
 # cut-out: its inside starts at 40,45, below sway's title bar.
 below_x=60 below_y=60
 sway_start "$program" "$dial" $'[VELMORIN]\nFORM_LEFT=100\nFORM_TOP=80\nPLACE=0\nMOVE=1\nTRNS=1\n' \
-  "for_window [class=\"Velmorin\" window_role=\"clock\"] move position $left $top, sticky enable" \
+  "for_window [class=\"Velmorin\"] move position $left $top, sticky enable" \
   'for_window [title="^Event Tester$"] floating enable, move position 40 20'
 cp "$pointer_client" "$work/virtual_pointer"
 chown "$user:$group" "$work/virtual_pointer"
