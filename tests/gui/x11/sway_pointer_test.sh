@@ -88,16 +88,28 @@ wait_until 20 on_workspace 2 ||
   fail "on workspace 2 the clock is not there: $(clock_node)"
 ask_sway workspace 1 >/dev/null
 
-# The date tip while the pointer rests on the dial.
+# The date tip while the pointer rests on the dial. Qt counts the rest from
+# the last motion it saw over the clock, and one that came while sway
+# brought the clock back from workspace 2 may have gone by: the pointer
+# comes to rest anew every few seconds until the tip shows.
 point_at 700 600
-point_at 250 230
-point_at 252 231
+rest_x=250 rested=$SECONDS
+point_at "$rest_x" 231
 some_popup() { [ -n "$(popups)" ]; }
-wait_until 20 some_popup || fail "no date tip appeared while the pointer rested on the clock"
+tip_shown() {
+  some_popup && return 0
+  if (( SECONDS >= rested + 4 )); then
+    rest_x=$((rest_x + 1)) rested=$SECONDS
+    point_at "$rest_x" 231
+  fi
+  return 1
+}
+wait_until 30 tip_shown || fail "no date tip appeared while the pointer rested on the clock"
 
 # The menu at the pointer; a left click beside it closes it.
 pointer click right
-wait_until 20 popup_at 252 231 || fail "the menu did not open at the pointer (252,231): $(popups | tr '\n' ';')"
+wait_until 20 popup_at "$rest_x" 231 ||
+  fail "the menu did not open at the pointer ($rest_x,231): $(popups | tr '\n' ';')"
 point_at 120 270
 pointer click left
 wait_until 20 no_popup || fail "a click beside the menu left it open"
