@@ -59,8 +59,9 @@ read -r -t 60 ready <&"${POINTER[0]}"
 # height" of each viewable override-redirect window of its class.
 popups() {
   local id
+  # A window may go between the listing and its own query.
   for id in $(as_x_client xwininfo -root -children | awk '/\("velmorin" "Velmorin"\)/ {print $1}'); do
-    as_x_client xwininfo -id "$id" | awk '
+    as_x_client xwininfo -id "$id" 2>/dev/null | awk '
       /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
       /Map State: IsViewable/ {v = 1} /Override Redirect State: yes/ {o = 1}
       END {if (v && o) print x, y, w, h}'
