@@ -233,6 +233,34 @@ bool ServerIsXWayland() {
     return xwayland;
 }
 
+bool WindowManagerIsWlroots() {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return false;
+    // EWMH: the window manager names itself on the window the root's
+    // _NET_SUPPORTING_WM_CHECK points to.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4) return false;
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
+    constexpr std::string_view kWlroots = "wlroots wm";
+    const XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, InternAtom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 4), nullptr));
+    if (!name || name->format != 8) return false;
+    const std::string_view text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+    return text == kWlroots;
+}
+
+void MapAgain(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_unmap_window(c, win);
+    xcb_map_window(c, win);
+    xcb_flush(c);
+}
+
 void AskToStandAt(QWidget* window, QPoint at) {
     xcb_connection_t* c = X11Connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created)) {
