@@ -23,7 +23,7 @@ left=100 top=80  # where the rule puts the clock; DEFAULT.BMP is 200 x 200
 # cut-out: its inside starts at 40,45, below sway's title bar.
 below_x=60 below_y=60
 sway_start "$program" "$dial" $'[VELMORIN]\nFORM_LEFT=100\nFORM_TOP=80\nPLACE=0\nMOVE=1\nTRNS=1\n' \
-  "for_window [class=\"Velmorin\"] move position $left $top, sticky enable" \
+  "for_window [class=\"Velmorin\" window_type=\"normal\"] move position $left $top, sticky enable" \
   'for_window [title="^Event Tester$"] floating enable, move position 40 20'
 cp "$pointer_client" "$work/virtual_pointer"
 chown "$user:$group" "$work/virtual_pointer"

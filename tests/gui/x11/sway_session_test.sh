@@ -26,7 +26,7 @@ done
 echo "sway: always on top and always at the bottom have no effect (sway has no such layers for X11 clients)"
 
 # The README's rule puts the clock where the file has it.
-ask_sway 'for_window [class="Velmorin"] move position 100 80' >/dev/null
+ask_sway 'for_window [class="Velmorin" window_type="normal"] move position 100 80' >/dev/null
 start_clock
 read -r type x y w h sticky _ <<<"$(clock_node)"
 [ "$x,$y" = "100,80" ] || { echo "FAIL: with the README's rule the clock stands at $x,$y, not 100,80"; status=1; }
