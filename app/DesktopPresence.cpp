@@ -209,3 +209,22 @@ void DesktopPresence::SetPlace(int place) {
     if (QWindow* handle = window_->windowHandle()) handle->setFlags(flags);
     if (window_->isVisible()) SetStackingState(window_, place == kPlaceTop, place == kPlaceBottom);
 }
+
+void DesktopPresence::AskStatesAgainAfterALateShow() {
+    // Qt's show comes after the question, on a window mapped already: Qt
+    // then writes the stacking state as a property, which a window manager
+    // reads only at the map, and metacity and mutter drop the sticky state
+    // while the question's boxes come and go. The clock stayed among the
+    // other windows and on one workspace.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!window_->isVisible() || !window_->testAttribute(Qt::WA_Mapped)) return;
+            const Qt::WindowFlags flags = window_->windowFlags();
+            KeepOffTheTaskbar(window_);
+            KeepOnEveryWorkspace(window_);
+            SetStackingState(window_, flags.testFlag(Qt::WindowStaysOnTopHint),
+                             flags.testFlag(Qt::WindowStaysOnBottomHint));
+        },
+        Qt::QueuedConnection);
+}

@@ -56,6 +56,10 @@ public:
     // The window manager's stacking place: kPlaceTop above the others,
     // kPlaceBottom below them, any other value among them.
     void SetPlace(int place);
+    // A start-up question held Qt's show of the window, and the window was
+    // mapped meanwhile (see WatchTheFirstMap): once Qt's show is done, the
+    // window manager is asked again for the window's states.
+    void AskStatesAgainAfterALateShow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

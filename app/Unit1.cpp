@@ -181,6 +181,7 @@ void TForm1::FormShow() {
             // The window is not on the screen yet: close it once the loop runs.
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         }
+        presence_->AskStatesAgainAfterALateShow();
     }
 }
 

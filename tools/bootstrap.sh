@@ -47,6 +47,8 @@ test_packages=(
   # KDE's and GNOME's compositors, each nested on an Xvfb of its own with
   # XWayland (tests/gui/x11/kwin_session_test.sh, mutter_session_test.sh)
   kwin-wayland mutter
+  # the kwin test's windows of one colour, a desktop and another (Tk)
+  python3-tk
   # the tests' own virtual pointer on sway: libwayland-client and its scanner
   libwayland-dev libwayland-bin
   # a compositor to show soft edges and opacity, and a faked clock for time jumps

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
@@ -45,6 +46,8 @@ void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t wi
 
 // _NET_WM_MOVERESIZE's actions and its other values.
 constexpr uint32_t kMoveResizeMove = 8, kMoveResizeCancel = 11, kLeftButton = 1, kSourceApplication = 1;
+// _NET_WM_DESKTOP of a window on every workspace, as a clock on the desktop is.
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 bool RootSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
     const XcbReply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
@@ -70,13 +73,14 @@ void SetDesktopClockHints(QWidget* window) {
     if (!c) return;
     const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"), InternAtom(c, "_NET_WM_STATE_STICKY")};
+    // KWin lists a window in its task switcher (Alt+Tab) unless it also has
+    // KDE's own state; other window managers ignore an atom they do not know.
+    const xcb_atom_t atoms[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"),
+                                InternAtom(c, "_NET_WM_STATE_STICKY"),
+                                InternAtom(c, "_KDE_NET_WM_STATE_SKIP_SWITCHER")};
     // Before the first map the window manager reads the property as it stands;
     // Qt keeps atoms it does not manage when it adds its own.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, 3, atoms);
-    // On every workspace, as a clock on the desktop is.
-    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, state, XCB_ATOM_ATOM, 32, std::size(atoms), atoms);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, InternAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &kAllDesktops);
     xcb_flush(c);
@@ -188,6 +192,18 @@ void KeepOffTheTaskbar(QWidget* window) {
     xcb_flush(c);
 }
 
+void KeepOnEveryWorkspace(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return;
+    // Some window managers take the one, some the other.
+    RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_STICKY"));
+    SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_DESKTOP"), {kAllDesktops, kSourceApplication});
+    xcb_flush(c);
+}
+
 bool ServerIsXWayland() {
     xcb_connection_t* c = X11Connection();
     if (!c) return false;
@@ -215,6 +231,34 @@ bool ServerIsXWayland() {
         return false;
     }();
     return xwayland;
+}
+
+bool WindowManagerIsWlroots() {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return false;
+    // EWMH: the window manager names itself on the window the root's
+    // _NET_SUPPORTING_WM_CHECK points to.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4) return false;
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
+    constexpr std::string_view kWlroots = "wlroots wm";
+    const XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, InternAtom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 4), nullptr));
+    if (!name || name->format != 8) return false;
+    const std::string_view text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+    return text == kWlroots;
+}
+
+void MapAgain(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    xcb_unmap_window(c, win);
+    xcb_map_window(c, win);
+    xcb_flush(c);
 }
 
 void AskToStandAt(QWidget* window, QPoint at) {

@@ -45,6 +45,16 @@ void SetStackingState(QWidget* window, bool above, bool below);
 // does with X11's hints only what it chooses to.
 bool ServerIsXWayland();
 
+// The window manager is wlroots' (sway and the other wlroots compositors,
+// through XWayland): it stacks an X11 window on top only as the window maps
+// or as the compositor focuses it, and takes _NET_ACTIVE_WINDOW and a raise
+// from the program for no more than an urgency hint (sway's default).
+bool WindowManagerIsWlroots();
+// Unmaps a mapped window and maps it again: where the window manager stacks
+// windows only as they map, the one way of the program's own to bring one on
+// top. Qt's idea of the window (shown, its place) does not change.
+void MapAgain(QWidget* window);
+
 // Asks the window manager to put a mapped window's top-left at `at`, even
 // where Qt believes it stands there already.
 void AskToStandAt(QWidget* window, QPoint at);
@@ -67,6 +77,8 @@ void SetDesktopClockHints(QWidget* window);
 // The same request for a window the window manager already manages: xfwm4
 // now and then manages the clock without the states it was mapped with.
 void KeepOffTheTaskbar(QWidget* window);
+// On every workspace, asked of the window manager for a window it manages.
+void KeepOnEveryWorkspace(QWidget* window);
 
 // The whole window's opacity in per cent, for the compositor that shows it
 // (_NET_WM_WINDOW_OPACITY). At 100 the property is taken off: the window is

@@ -106,6 +106,44 @@ TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
             << "the settings are not on top with the clock: a click on the clock covers them";
     }
     person::Keys({"Escape"});  // cancelled: the clock goes on without its picture
+
+    // The clock was shown after the question, already mapped: its states
+    // must still be those of its place, on every workspace.
+    ASSERT_TRUE(WaitUntil([&] { return !x.IsViewable(settings); }, 8s));
+    const char* wanted = c.place == 1 ? "_NET_WM_STATE_ABOVE" : c.place == 2 ? "_NET_WM_STATE_BELOW" : nullptr;
+    if (wanted && WindowManager() != "i3") {  // i3 has no such layers
+        EXPECT_TRUE(WaitUntil([&] { return x.NetWmState(clock.Window()).count(wanted) > 0; }, 8s))
+            << "after the question the clock is no longer " << (c.place == 1 ? "on top" : "at the bottom");
+        // The state must be the window manager's too, not only a property:
+        // a click on the other window raises it, one on the clock raises the clock.
+        const xcb_window_t other =
+            x.CreateOrdinaryWindow({kClockLeft + 50, kClockTop + 50, 200, 200}, 0xC03030, "another window");
+        ASSERT_TRUE(WaitUntil([&] { return x.IsViewable(other); }, 8s));
+        const auto clickOther = [] { person::Click(kClockLeft + 200, kClockTop + 200); };  // beside the dial
+        const auto clickDial = [] { person::Click(kClockLeft + 30, kClockTop + 100); };    // clear of the other
+        // Last, the click that would raise the window that must stay under.
+        if (c.place == 1) {
+            clickDial();
+            clickOther();
+        } else {
+            clickOther();
+            clickDial();
+        }
+        Settle();
+        EXPECT_EQ(Above(other, clock), c.place == 1 ? false : true)
+            << "after the question the clock is " << (c.place == 1 ? "under" : "over")
+            << " a window that was clicked (" << SaveScreenshot(std::string("after-question-") + c.name) << ")";
+        x.DestroyWindow(other);
+    }
+    // openbox keeps a window on every workspace through _NET_WM_DESKTOP, the others through the sticky state.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return WindowManager() == "openbox"
+                       ? x.Cardinals(clock.Window(), "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}
+                       : x.NetWmState(clock.Window()).count("_NET_WM_STATE_STICKY") > 0;
+        },
+        8s))
+        << "after the question the clock is on one workspace only";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LoadFailureQuestionOnX11,

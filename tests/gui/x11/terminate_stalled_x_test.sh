@@ -48,10 +48,13 @@ for signal in TERM INT HUP; do
   wait_until 10 main_thread_waits_for_lock "$pid" || true
   start=$(now_ms)
   kill -s "$signal" "$pid"
-  wait_until 15 bash -c "! kill -0 $pid 2>/dev/null || grep -q '^State:.*Z' /proc/$pid/status 2>/dev/null"
+  # Asked once: a second look could catch the process half-way through its
+  # exit (the leader already a zombie, its threads still going) and disagree.
+  ended=0
+  wait_until 15 bash -c "! kill -0 $pid 2>/dev/null || grep -q '^State:.*Z' /proc/$pid/status 2>/dev/null" && ended=1
   took=$(( $(now_ms) - start ))
   kill -CONT "$XSESSION_XVFB_PID"
-  if kill -0 "$pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; then
+  if [ "$ended" -eq 0 ]; then
     echo "after SIG$signal with the X server stopped the clock still ran after $took ms"; status=1
     kill -KILL "$pid"
   elif [ "$took" -gt "$limit_ms" ]; then
