@@ -12,13 +12,10 @@
 
 #include "AlphaPicture.h"
 #include "DesktopPresence.h"
-#include "FaceMemory.h"
 #include "compositor_watch.h"
-#include "dib_image.h"
 #include "window_manager.h"
 #include "window_shape.h"
 
-#include <cstdio>
 
 // XWayland's compositors (sway, kwin) take the X Shape for the pointer but
 // draw the whole window: a BMP dial's cut-out would show the window's black.
@@ -33,51 +30,9 @@ void TForm1::PrepareWindowForTheDial() {
         setAttribute(Qt::WA_TranslucentBackground);
 }
 
-int TForm1::LoadAlphaPicture(const std::string& fileName, qreal scale) {
-    std::string reason;
-    std::unique_ptr<AlphaPicture> picture = AlphaPicture::Load(fileName, scale, reason);
-    if (!picture) {
-        std::fprintf(stderr, "velmorin: %s: %s\n", fileName.c_str(), reason.c_str());
-        return 1;
-    }
-    return UseAlphaPicture(std::move(picture), fileName, scale);
-}
-
-// The BMP just read, with its colour-key region, becomes an alpha picture:
-// the outline the region builder found, and nothing else, is kept.
-int TForm1::ShowBmpCutOutByAlpha(qreal scale) {
-    std::unique_ptr<AlphaPicture> picture = AlphaPicture::FromImage(DibToImageWithin(BmpHandle.get(), Region));
-    if (Region) DeleteObject(Region);  // the alpha picture's own outline replaces it
-    Region = nullptr;
-    BmpInfo.reset();
-    BmpBits = nullptr;
-    BmpHandle.reset();
-    PalHandle.reset();
-    if (!picture) {
-        std::fprintf(stderr, "velmorin: %s: no memory for the picture\n", FileName.c_str());
-        return 1;
-    }
-    return UseAlphaPicture(std::move(picture), FileName, scale);
-}
-
-int TForm1::UseAlphaPicture(std::unique_ptr<AlphaPicture> picture, const std::string& fileName, qreal scale) {
-    // Zoomed, a smaller zoom down to the picture's own size may fit.
-    const QSize own = picture->Size();
-    const int fitting = ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, scale,
-                                                ScaleInUse(Scale), picture->HeldBytes());
-    if (fitting == 0) {
-        std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", fileName.c_str());
-        return 1;
-    }
-    zoomInUse_ = fitting;
-    alphaPicture_ = std::move(picture);
-    SizeTheFace(own);
-    ShowAlphaPicture();
-    return 0;
-}
-
 void TForm1::ShowAlphaPicture() {
-    if (!alphaPicture_) return;
+    const AlphaPicture* picture = dial_.Alpha();
+    if (!picture) return;
     const bool blend = TRNS && compositor_->Running();
     if (blend && !testAttribute(Qt::WA_TranslucentBackground)) RecreateTranslucent();
     // A 32-bit window whose compositor has gone shows its pixels as they are:
@@ -85,21 +40,21 @@ void TForm1::ShowAlphaPicture() {
     const AlphaShow show = !TRNS  ? AlphaShow::OverWhite
                            : blend ? AlphaShow::Translucent
                                    : AlphaShow::InsideOutline;
-    face_.UseAlphaPicture(*alphaPicture_, show);
+    face_.UseAlphaPicture(*picture, show);
     Region = nullptr;
     switch (show) {
     case AlphaShow::OverWhite:
         shape_->SetWindowRgn(nullptr);
         break;
     case AlphaShow::InsideOutline:
-        Region = CreateRegionFromAlpha(alphaPicture_->Image(), kOutlineAlpha);
+        Region = CreateRegionFromAlpha(picture->Image(), kOutlineAlpha);
         shape_->SetWindowRgn(Region, faceSize_);
         break;
     case AlphaShow::Translucent:
         // Cut, not only for the pointer: a window manager's frame takes the
         // client's outline but not its input shape, and would catch the
         // clicks meant for the window below.
-        Region = CreateRegionFromAlpha(alphaPicture_->Image(), kInputAlpha);
+        Region = CreateRegionFromAlpha(picture->Image(), kInputAlpha);
         shape_->SetWindowRgn(Region, faceSize_);
         break;
     }

@@ -2,9 +2,7 @@
 // the mouse wheel over the clock with Ctrl (zoom) or Shift (opacity).
 #include "Unit1.h"
 
-#include "AlphaPicture.h"
 #include "DesktopPresence.h"
-#include "FaceMemory.h"
 #include "FacePainter.h"
 #include "ScreenScale.h"
 #include "exception_box.h"
@@ -20,17 +18,7 @@ void TForm1::SizeTheFace(QSize own) {
 bool TForm1::Zoom(int scalePercent) {
     if (scalePercent == zoomInUse_) return false;
     // Refused rather than limited: the wheel goes back from where it stopped.
-    if (BmpInfo) {
-        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        if (ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount, HighestScale(*this),
-                              scalePercent) != scalePercent)
-            return false;
-    } else if (alphaPicture_) {
-        const QSize own = alphaPicture_->Size();
-        if (ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, HighestScale(*this),
-                                    scalePercent, alphaPicture_->HeldBytes()) != scalePercent)
-            return false;
-    }
+    if (dial_.ZoomThatFits(HighestScale(*this), scalePercent) != scalePercent) return false;
     const QSize before = size();
     const QPoint onScreen = ScreenPosition(this);
     const QPoint at = zoomMovePending_ && onScreen == zoomMovedFrom_ ? zoomMovedTo_ : onScreen;

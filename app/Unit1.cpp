@@ -3,19 +3,15 @@
 #include "AlphaPicture.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
-#include "FaceMemory.h"
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
 #include "TickSchedule.h"
 #include "TickThread.h"
 #include "TimeJumps.h"
-#include "bmp_reader.h"
 #include "compositor_watch.h"
 #include "device_pixels.h"
-#include "dib_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
-#include "file.h"
 #include "window_manager.h"
 #include "window_shape.h"
 #include "x11.h"
@@ -142,20 +138,14 @@ void TForm1::showEvent(QShowEvent* event) {
 // there, and the clock goes on as after a failed first load.
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
-        if (alphaPicture_) {
-            if (FaceFitsMemoryBudget(width(), height(), 32, devicePixelRatioF())) return;
-        } else {
-        if (!BmpInfo) return;
-        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        const int fitting = ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount,
-                                              devicePixelRatioF(), ScaleInUse(Scale));
+        if (dial_.Empty()) return;
+        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Scale), FileName);
         if (fitting == zoomInUse_) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
             zoomInUse_ = fitting;
             SizeTheFace(faceSize_);
             return;
-        }
         }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
@@ -187,59 +177,17 @@ void TForm1::FormShow() {
 
 int TForm1::LoadImage() {
     try {
+        // Judged at the highest scale of any monitor the clock may be moved to.
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
-        const std::string name = PictureFile(FileName);
-        // Opened once and without waiting: a pipe, a device or a folder is no
-        // dial and fails at once, and the BMP reader decodes the very file
-        // whose size it judged, whatever the name comes to mean meanwhile.
-        std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(name.c_str());
-        if (!file) {
-            if (platform::PathExists(name.c_str()))
-                std::fprintf(stderr, "velmorin: %s: not a regular file that can be read\n", FileName.c_str());
+        if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Scale),
+                       {.colourKey = TRNS, .keyToAlpha = CutOutByAlpha()}) != 0)
             return 1;
-        }
-        // A file of a few bytes can claim a picture whose face would take
-        // all memory: refused before its pixels are decoded, at the highest
-        // scale of any monitor the clock may be moved to.
-        // Zoomed, a smaller zoom down to the picture's own size may fit.
-        const qreal scale = HighestScale(*this);
-        if (AlphaPicture::IsAlphaPictureFile(name)) return LoadAlphaPicture(name, scale);
-        const int zoom = ScaleInUse(Scale);
-        int fitting = 0;
-        const BmpAdmission fits = [&](const BITMAPINFOHEADER& claimed) {
-            fitting = ScaleWithinBudget(claimed.biWidth, claimed.biHeight, claimed.biBitCount, scale, zoom);
-            return fitting != 0;
-        };
-        BITMAPINFO* info = nullptr;
-        void* bits = nullptr;
-        HBITMAP bitmap = nullptr;
-        HPALETTE palette = nullptr;
-        const int read = ReadBmpFile(*file, &info, &bits, &bitmap, &palette, fits);
-        file.reset();
-        if (read == kBmpTooLarge)
-            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", FileName.c_str());
-        if (read != kBmpOk) return 1;
-        BmpInfo.reset(info);
-        BmpBits = bits;
-        BmpHandle.reset(bitmap);
-        PalHandle.reset(palette);
-        if (fitting != zoom)
-            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at %d%%; shown at %d%%\n",
-                         FileName.c_str(), zoom, fitting);
-        zoomInUse_ = fitting;
-
-        // A top-down picture has a negative height; its rows still count. The
-        // reader delivers no picture taller than an int.
-        const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        SizeTheFace({header.biWidth, static_cast<int>(BmpRowCount(header))});
-
-        // Transparency: the top-left pixel's value is cut out everywhere.
-        Region = nullptr;
-        if (TRNS) {
-            const int transparent = GetDibPixel(BmpInfo, BmpBits, 0, 0);
-            Region = CreateRegionFromDib(BmpInfo, BmpBits, transparent);
-            if (CutOutByAlpha()) return ShowBmpCutOutByAlpha(scale);
+        zoomInUse_ = dial_.Zoom();
+        SizeTheFace(dial_.OwnSize());
+        if (dial_.Alpha()) {
+            ShowAlphaPicture();
+        } else if (TRNS) {
             shape_->SetWindowRgn(Region, faceSize_);
         }
         return 0;
@@ -250,13 +198,8 @@ int TForm1::LoadImage() {
 
 void TForm1::FreeImage() {
     if (Region) shape_->SetWindowRgn(nullptr);  // the window frees the region it owns
-    Region = nullptr;
-    BmpInfo.reset();
-    BmpBits = nullptr;
-    BmpHandle.reset();
-    PalHandle.reset();
+    dial_.Free();
     face_.ForgetPicture();
-    alphaPicture_.reset();
 }
 
 void TForm1::FormDestroy() {

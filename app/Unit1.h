@@ -6,7 +6,7 @@
 #include "ClockSettings.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
-#include "PictureHandles.h"
+#include "LoadedDial.h"
 #include "SettingsLocation.h"
 #include "TickSchedule.h"
 #include "ZoneTime.h"
@@ -45,6 +45,9 @@ class WindowShape;
 namespace platform { class TIniFile; }
 
 class TForm1 : public QWidget, public ClockSettings {
+    // Before the face-image fields, which are its own.
+    LoadedDial dial_;
+
 public:
     using TimeSource = std::function<FaceTime()>;
 
@@ -80,12 +83,13 @@ public:
     QAction* mnuMove_Bottom = nullptr;
     QAction* mnuAbout = nullptr;
 
-    // The face image: all null, or one loaded picture (Region only while applied).
-    BmpInfoHolder BmpInfo;
-    void* BmpBits = nullptr;  // inside BmpHandle
-    BitmapHolder BmpHandle;
-    PaletteHolder PalHandle;
-    HRGN Region = nullptr;    // owned by the window's shape once applied
+    // The face image: the loaded dial's BMP picture, all null without one
+    // (Region owned by the window's shape once applied).
+    BmpInfoHolder& BmpInfo = dial_.BmpInfo;
+    void*& BmpBits = dial_.BmpBits;
+    BitmapHolder& BmpHandle = dial_.BmpHandle;
+    PaletteHolder& PalHandle = dial_.PalHandle;
+    HRGN& Region = dial_.Region;
 
     bool CanMove = false;
     int Place = kPlaceNormal;
@@ -138,7 +142,7 @@ public:
     int ZoomInUse() const { return zoomInUse_; }
     const WindowShape& Shape() const { return *shape_; }
     // A PNG or SVG dial in place of the BMP one; null otherwise.
-    const AlphaPicture* AlphaDial() const { return alphaPicture_.get(); }
+    const AlphaPicture* AlphaDial() const { return dial_.Alpha(); }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
     // The file a picture setting opens (see FindDial).
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
@@ -199,9 +203,6 @@ private:
     // Dials with alpha (app/AlphaFace.cpp).
     void PrepareWindowForTheDial();
     bool CutOutByAlpha() const;
-    int LoadAlphaPicture(const std::string& fileName, qreal scale);
-    int ShowBmpCutOutByAlpha(qreal scale);
-    int UseAlphaPicture(std::unique_ptr<AlphaPicture> picture, const std::string& fileName, qreal scale);
     void ShowAlphaPicture();
     void RecreateTranslucent();
     // Zoom and opacity (app/ClockLook.cpp).
@@ -232,7 +233,6 @@ private:
     std::vector<std::string> dialFolders_;
     WindowShape* shape_ = nullptr;
     CompositorWatch* compositor_ = nullptr;
-    std::unique_ptr<AlphaPicture> alphaPicture_;
     DesktopPresence* presence_ = nullptr;
     TForm2* settingsDialog_ = nullptr;
     std::function<TForm2&()> buildSettingsDialog_;  // while settingsDialog_ is null
