@@ -23,7 +23,7 @@ bool TForm1::Zoom(int scalePercent) {
     const QPoint onScreen = ScreenPosition(this);
     const QPoint at = zoomMovePending_ && onScreen == zoomMovedFrom_ ? zoomMovedTo_ : onScreen;
     zoomInUse_ = scalePercent;
-    Scale = scalePercent;
+    Window.Scale = scalePercent;
     SizeTheFace(faceSize_);
     // The dial's centre stays where it is on the screen.
     const QSize grown = size() - before;
@@ -34,7 +34,7 @@ bool TForm1::Zoom(int scalePercent) {
     return true;
 }
 
-void TForm1::ApplyOpacity() { SetWindowOpacityPercent(this, OpacityInUse(Opacity)); }
+void TForm1::ApplyOpacity() { SetWindowOpacityPercent(this, OpacityInUse(Window.Opacity)); }
 
 void TForm1::wheelEvent(QWheelEvent* event) {
     const Qt::KeyboardModifiers held =
@@ -53,9 +53,9 @@ void TForm1::wheelEvent(QWheelEvent* event) {
             if (notches != 0 && Zoom(ScaleAfterNotches(zoomInUse_, notches))) SaveSettings();
         } else {
             const int notches = opacityNotches_.Turn(delta);
-            const int opacity = OpacityAfterNotches(Opacity, notches);
-            if (notches == 0 || opacity == OpacityInUse(Opacity)) return;
-            Opacity = opacity;
+            const int opacity = OpacityAfterNotches(Window.Opacity, notches);
+            if (notches == 0 || opacity == OpacityInUse(Window.Opacity)) return;
+            Window.Opacity = opacity;
             ApplyOpacity();
             SaveSettings();
         }

@@ -27,7 +27,7 @@ int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
     TForm2& dialog = *settingsDialog_;
     if (!takeOnly) {
         static_cast<ClockSettings&>(dialog) = *this;
-        dialog.OnApply = [this] { return ConfigDialog(true); };
+        dialog.OnApply = [this](const ClockSettings& settings) { return TakeSettings(settings); };
         dialog.FindPicture = [this](const std::string& name) { return PictureFile(name); };
         // The clock's position as the X server has it (Qt's can lag behind).
         const QPoint at = ScreenPosition(this);

@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     IniLoadSave(false);
     settingsWatch_ = new SettingsWatch(this, [this] { RunHandler([this] { SettingsFileChanged(); }); });
     settingsWatch_->Watch(settingsFile_.path);
-    zoomInUse_ = ScaleInUse(Scale);
+    zoomInUse_ = ScaleInUse(Window.Scale);
     if (zoomInUse_ != 100) SizeTheFace(faceSize_);
     ApplyOpacity();
     ChooseZone();
@@ -139,7 +139,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (dial_.Empty()) return;
-        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Scale), FileName);
+        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), FileName);
         if (fitting == zoomInUse_) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
@@ -180,7 +180,7 @@ int TForm1::LoadImage() {
         // Judged at the highest scale of any monitor the clock may be moved to.
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
-        if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Scale),
+        if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Window.Scale),
                        {.colourKey = TRNS, .keyToAlpha = CutOutByAlpha()}) != 0)
             return 1;
         zoomInUse_ = dial_.Zoom();
@@ -268,15 +268,16 @@ void TForm1::ChooseZone() {
     std::vector<std::string> files{system.file};
     zoneNamed_ = false;
     zone_ = std::move(system.zone);
-    if (!TimeZone.empty()) {
-        if (std::optional<::TimeZone> named = LoadNamedZone(TimeZone, folder)) {
+    const std::string& name = Window.TimeZone;
+    if (!name.empty()) {
+        if (std::optional<::TimeZone> named = LoadNamedZone(name, folder)) {
             zone_ = std::move(*named);
             zoneNamed_ = true;
-            files.push_back(folder + "/" + TimeZone);
+            files.push_back(folder + "/" + name);
         } else if (!unknownZoneReported_) {
             unknownZoneReported_ = true;
             std::fprintf(stderr, "velmorin: unknown time zone \"%s\": the clock shows the system's\n",
-                         TimeZone.c_str());
+                         name.c_str());
         }
     }
     jumps_->WatchFiles(files);
@@ -301,7 +302,7 @@ QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const 
     }
     QString text = locale.toString(QDate(t.year, t.month, t.day), QLocale::LongFormat) + "\n" +
                    locale.toString(QTime(t.hour, t.minute, t.second), timeFormat);
-    if (zoneNamed_) text += "\n" + QString::fromStdString(TimeZone);
+    if (zoneNamed_) text += "\n" + QString::fromStdString(Window.TimeZone);
     return text;
 }
 
@@ -429,7 +430,7 @@ void TForm1::ComposeFaceAt(FaceTime now) {
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
     face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
-                  BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
+                  BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Window.Smooth});
 }
 
 std::optional<QRect> TForm1::ComposeNextFrame() {
@@ -515,15 +516,10 @@ void ReportUnusableFile(const platform::ProfileFile& file) {
 }  // namespace
 
 StoredSettings TForm1::CurrentSettings(QPoint at) const {
-    return {*this, WindowSettings{.Left = at.x(),
-                                  .Top = at.y(),
-                                  .CanMove = CanMove,
-                                  .Place = Place,
-                                  .Scale = Scale,
-                                  .Opacity = Opacity,
-                                  .Smooth = Smooth,
-                                  .TimeZone = TimeZone,
-                                  .Sweep = Sweep}};
+    WindowSettings window = Window;
+    window.Left = at.x();
+    window.Top = at.y();
+    return {*this, window};
 }
 
 void TForm1::NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini) {
@@ -588,22 +584,9 @@ void TForm1::IniLoadSave(bool write) {
     // The per-user file starts as the seed's copy: the same text, no edit.
     NoteFileAsSynced(stored, ini);
     static_cast<ClockSettings&>(*this) = stored.settings;
-    const WindowSettings& window = stored.window;
-    presence_->PositionSaved({window.Left, window.Top});
-    move(window.Left, window.Top);
-    Place = window.Place;
-    TakeWindowLook(window);
-}
-
-// The window's settings other than its place and stacking, which each
-// caller applies in its own way.
-void TForm1::TakeWindowLook(const WindowSettings& window) {
-    CanMove = window.CanMove;
-    Scale = window.Scale;
-    Opacity = window.Opacity;
-    Smooth = window.Smooth;
-    TimeZone = window.TimeZone;
-    Sweep = window.Sweep;
+    Window = stored.window;
+    presence_->PositionSaved({Window.Left, Window.Top});
+    move(Window.Left, Window.Top);
 }
 
 void TForm1::SettingsFileChanged() {
@@ -617,20 +600,17 @@ void TForm1::SettingsFileChanged() {
 // As at start and as the menu and the dialog apply them: values out of
 // range are shown as at start, and the file keeps them as written.
 void TForm1::ShowStoredSettings(const StoredSettings& stored) {
-    const WindowSettings& window = stored.window;
-    const bool zoneChanged = window.TimeZone != TimeZone;
-    if (window.Left != presence_->PositionToSave().x() || window.Top != presence_->PositionToSave().y()) {
-        presence_->PositionSaved({window.Left, window.Top});
-        move(window.Left, window.Top);
+    const WindowSettings before = Window;
+    Window = stored.window;
+    const QPoint at(Window.Left, Window.Top);
+    if (at != presence_->PositionToSave()) {
+        presence_->PositionSaved(at);
+        move(at);
         presence_->KeepOnAMonitor();
     }
-    TakeWindowLook(window);
-    if (window.Place != Place) {
-        Place = window.Place;
-        SetPlace();
-    }
+    if (Window.Place != before.Place) SetPlace();
     ApplyOpacity();
-    if (zoneChanged) {
+    if (Window.TimeZone != before.TimeZone) {
         unknownZoneReported_ = false;
         ChooseZone();
     }

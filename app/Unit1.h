@@ -91,14 +91,13 @@ public:
     PaletteHolder& PalHandle = dial_.PalHandle;
     HRGN& Region = dial_.Region;
 
-    bool CanMove = false;
-    int Place = kPlaceNormal;
-    // Set by gestures on the clock or in the file alone (see WindowSettings).
-    int Scale = 0;
-    int Opacity = 0;
-    bool Smooth = false;
-    std::string TimeZone;
-    bool Sweep = false;
+    // What only the window keeps, taken from the file and given to it whole:
+    // the menu's choices, and what gestures on the clock or the file alone
+    // set. Left and Top are as last read; where the window stands now is
+    // its presence's to say.
+    WindowSettings Window;
+    bool& CanMove = Window.CanMove;
+    int& Place = Window.Place;
 
     void IniLoadSave(bool write);
     // The settings file changed behind the clock's back (SettingsWatch):
@@ -218,8 +217,7 @@ private:
     bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
     void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
-    void TakeWindowLook(const WindowSettings& window);
-    bool Sweeping() const { return Sweep && S_LENGTH > 0; }
+    bool Sweeping() const { return Window.Sweep && S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
 

@@ -164,7 +164,7 @@ TEST_F(ClockTime, SweepWakesForTheNextFrameAndTicksWithoutIt) {
     EXPECT_EQ(f.MsecToNextWake(), 130);
     time_.millisecond = 990;
     EXPECT_EQ(f.MsecToNextWake(), 15) << "the whole second is a frame of its own";
-    f.Sweep = false;
+    f.Window.Sweep = false;
     EXPECT_LE(f.MsecToNextWake(), 1005) << "a ticking clock wakes every second";
 }
 
