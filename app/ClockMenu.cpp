@@ -3,16 +3,13 @@
 
 #include "DesktopPresence.h"
 #include "exception_box.h"
-#include "window_manager.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <cstdio>
-#include <utility>
 
 namespace {
 
@@ -73,35 +70,17 @@ void TForm1::BuildMenu() {
 
 void TForm1::SetPlace() { presence_->SetPlace(Place); }
 
-void TForm1::mousePressEvent(QMouseEvent* event) {
-    systemMove_ = false;
-    if (!CanMove || event->button() != Qt::LeftButton) return;
-    const SystemMove move = StartSystemMove(this, event->globalPosition().toPoint());
-    systemMove_ = move == SystemMove::Started;
-    if (move != SystemMove::Unsupported) return;
-    // No window manager to move it: follow the pointer ourselves.
-    manualDrag_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - ScreenPosition(this);
-}
+void TForm1::mousePressEvent(QMouseEvent* event) { drag_.Press(*event, CanMove); }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    if (!manualDrag_) return;
-    // A release that went elsewhere (a window manager's grab) ends the drag too.
-    if (!(event->buttons() & Qt::LeftButton)) {
-        EndManualDrag();
-        return;
-    }
-    move(event->globalPosition().toPoint() - dragOffset_);
+    if (drag_.Move(*event)) EndManualDrag();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (std::exchange(systemMove_, false)) CancelSystemMove(this);
-    if (manualDrag_) EndManualDrag();
+    if (drag_.Release(*event)) EndManualDrag();
 }
 
 void TForm1::EndManualDrag() {
-    manualDrag_ = false;
     if (presence_->SavePending()) SaveSettings();
 }
 

@@ -1,8 +1,11 @@
 #include "Unit1.h"
 
+#include "AboutCommand.h"
 #include "AlphaPicture.h"
+#include "ClockGestures.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
+#include "DialWindow.h"
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
 #include "TickSchedule.h"
@@ -59,7 +62,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
       ClockSettings(),  // nothing is set until the INI file is read
       systemClock_(!clock),
       clock_(clock ? std::move(clock)
-                   : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })),
+                   : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
       settingsFile_(std::move(settingsFile)),
       dialFolders_(DialFolders(executable, settingsFile_.path)) {
     Form1 = this;
@@ -74,9 +77,20 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     setPalette(pal);
     presence_ = new DesktopPresence(this, [this] { SaveSettings(); });
     presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
-
-    shape_ = new WindowShape(this);
-    compositor_ = new CompositorWatch(this, [this] { ShowAlphaPicture(); });
+    gestures_ = std::make_unique<ClockGestures>(*this, *presence_, dial_, Window, QSize(kLayoutWidth, kLayoutHeight),
+                                                [this] { SaveSettings(); });
+    dialWindow_ = std::make_unique<DialWindow>(
+        *this,
+        [this](QPoint at) {
+            destroy();
+            setAttribute(Qt::WA_TranslucentBackground);
+            move(at);
+            create();
+        },
+        face_, dial_, *presence_, *this, Window, *gestures_);
+    exchange_ = std::make_unique<SettingsExchange>(
+        *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
+        [this](const std::string& name) { return PictureFile(name); });
     BuildMenu();
 
     Timer1 = new QTimer(this);
@@ -96,9 +110,8 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     IniLoadSave(false);
     settingsWatch_ = new SettingsWatch(this, [this] { RunHandler([this] { SettingsFileChanged(); }); });
     settingsWatch_->Watch(settingsFile_.path);
-    zoomInUse_ = ScaleInUse(Window.Scale);
-    if (zoomInUse_ != 100) SizeTheFace(faceSize_);
-    ApplyOpacity();
+    if (const int zoom = ScaleInUse(Window.Scale); zoom != 100) gestures_->SizeTheFace(gestures_->FaceSize(), zoom);
+    gestures_->ApplyOpacity();
     ChooseZone();
     // Once the settings are read: whether a second hand is drawn decides when the clock wakes.
     ArmTimer();
@@ -108,7 +121,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
-    PrepareWindowForTheDial();
+    dialWindow_->Prepare(PictureFile(FileName));
 }
 
 TForm1::~TForm1() {
@@ -140,23 +153,22 @@ void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (dial_.Empty()) return;
         const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), FileName);
-        if (fitting == zoomInUse_) return;
+        if (fitting == gestures_->ZoomInUse()) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
-            zoomInUse_ = fitting;
-            SizeTheFace(faceSize_);
+            gestures_->SizeTheFace(gestures_->FaceSize(), fitting);
             return;
         }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
                      FileName.c_str(), devicePixelRatioF());
         FreeImage();
-        SizeTheFace({kLayoutWidth, kLayoutHeight});
+        gestures_->SizeTheFace({kLayoutWidth, kLayoutHeight});
     });
 }
 
 void TForm1::FormShow() {
     SetDesktopClockHints(this);
-    ApplyOpacity();  // the native window exists now: its exact value
+    gestures_->ApplyOpacity();  // the native window exists now: its exact value
     SetPlace();
     const int loaded = LoadImage();
     // Once the picture has given the window its size, before it maps and
@@ -181,15 +193,10 @@ int TForm1::LoadImage() {
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
         if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Window.Scale),
-                       {.colourKey = TRNS, .keyToAlpha = CutOutByAlpha()}) != 0)
+                       {.colourKey = TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
             return 1;
-        zoomInUse_ = dial_.Zoom();
-        SizeTheFace(dial_.OwnSize());
-        if (dial_.Alpha()) {
-            ShowAlphaPicture();
-        } else if (TRNS) {
-            shape_->SetWindowRgn(Region, faceSize_);
-        }
+        gestures_->SizeTheFace(dial_.OwnSize(), dial_.Zoom());
+        dialWindow_->Show();
         return 0;
     } catch (...) {
         return 1;
@@ -197,7 +204,7 @@ int TForm1::LoadImage() {
 }
 
 void TForm1::FreeImage() {
-    if (Region) shape_->SetWindowRgn(nullptr);  // the window frees the region it owns
+    dialWindow_->Forget();
     dial_.Free();
     face_.ForgetPicture();
 }
@@ -205,6 +212,16 @@ void TForm1::FreeImage() {
 void TForm1::FormDestroy() {
     FreeImage();
     IniLoadSave(true);
+}
+
+int TForm1::ZoomInUse() const { return gestures_->ZoomInUse(); }
+
+const WindowShape& TForm1::Shape() const { return dialWindow_->Shape(); }
+
+QSize TForm1::OwnFaceSize() const { return gestures_->ZoomInUse() == 100 ? size() : gestures_->FaceSize(); }
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    if (!gestures_->Wheel(*event)) QWidget::wheelEvent(event);
 }
 
 // ---- The tick and the paint -------------------------------------------------
@@ -216,18 +233,18 @@ int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock
 int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
     if (S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
-    FaceTime now = systemClock_ ? FaceTimeAt(zone_, moment) : clock_();
+    FaceTime now = systemClock_ ? FaceTimeAt(zone_.Zone(), moment) : clock_();
     const int intoSecond = now.millisecond;
     const QSize own = OwnFaceSize();
     if (Sweeping()) {
         const int frames =
-            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * zoomInUse_ / 100);
+            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * gestures_->ZoomInUse() / 100);
         return MsecToWake(intoSecond, {NextChange::Kind::SweepFrame, frames});
     }
     now.millisecond = 0;
     const std::int64_t utc = duration_cast<seconds>(moment.time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
-    if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
+    if (const std::optional<std::int64_t> change = zone_.Zone().NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
     const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
                                               static_cast<int>(std::max<std::int64_t>(limit, 1)));
     return MsecToWake(intoSecond, {NextChange::Kind::HandMove, 1, sleep});
@@ -262,49 +279,9 @@ void TForm1::TimeJumped(bool zoneFilesChanged) {
     Timer1Timer();
 }
 
-void TForm1::ChooseZone() {
-    const std::string folder = ZoneFolder(std::getenv("TZDIR"));
-    SystemZone system = ResolveSystemZone(std::getenv("TZ"), folder);
-    std::vector<std::string> files{system.file};
-    zoneNamed_ = false;
-    zone_ = std::move(system.zone);
-    const std::string& name = Window.TimeZone;
-    if (!name.empty()) {
-        if (std::optional<::TimeZone> named = LoadNamedZone(name, folder)) {
-            zone_ = std::move(*named);
-            zoneNamed_ = true;
-            files.push_back(folder + "/" + name);
-        } else if (!unknownZoneReported_) {
-            unknownZoneReported_ = true;
-            std::fprintf(stderr, "velmorin: unknown time zone \"%s\": the clock shows the system's\n",
-                         name.c_str());
-        }
-    }
-    jumps_->WatchFiles(files);
-}
+void TForm1::ChooseZone() { jumps_->WatchFiles(zone_.Choose(Window.TimeZone)); }
 
-QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const {
-    const LocalDateTime t = zone_.ToLocal(moment);
-    const QLocale locale;
-    // The locale's long time, with this zone's abbreviation where it puts
-    // one (Qt would give the system's): its unquoted "t"s become a literal.
-    const QString longTime = locale.timeFormat(QLocale::LongFormat);
-    const QString abbreviation = "'" + QString::fromStdString(t.abbreviation).remove('\'') + "'";
-    QString timeFormat;
-    bool quoted = false;
-    for (qsizetype i = 0; i < longTime.size(); ++i) {
-        if (longTime[i] == '\'') quoted = !quoted;
-        if (quoted || longTime[i] != 't') {
-            timeFormat += longTime[i];
-        } else if (i == 0 || longTime[i - 1] != 't') {
-            timeFormat += abbreviation;
-        }
-    }
-    QString text = locale.toString(QDate(t.year, t.month, t.day), QLocale::LongFormat) + "\n" +
-                   locale.toString(QTime(t.hour, t.minute, t.second), timeFormat);
-    if (zoneNamed_) text += "\n" + QString::fromStdString(Window.TimeZone);
-    return text;
-}
+QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const { return zone_.DateTipText(moment); }
 
 bool TForm1::event(QEvent* event) {
     if (event->type() == QEvent::WinIdChange) ListenForExposes();
@@ -372,7 +349,7 @@ bool TForm1::QueueTicks() {
     });
     for (int tick = 0; tick < kQueuedTicks; ++tick) {
         const auto at = second + seconds(tick);
-        ComposeFaceAt(FaceTimeAt(zone_, at));
+        ComposeFaceAt(FaceTimeAt(zone_.Zone(), at));
         // The bands hold everything that changed: their bounds are the changed rectangle.
         const std::vector<QRect>& bands = face_.PendingBands();
         QRect changed;
@@ -430,7 +407,7 @@ void TForm1::ComposeFaceAt(FaceTime now) {
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
     face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
-                  BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Window.Smooth});
+                  BmpHandle, devicePixelRatioF(), {.scalePercent = gestures_->ZoomInUse(), .smooth = Window.Smooth});
 }
 
 std::optional<QRect> TForm1::ComposeNextFrame() {
@@ -522,43 +499,23 @@ StoredSettings TForm1::CurrentSettings(QPoint at) const {
     return {*this, window};
 }
 
-void TForm1::NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini) {
-    synced_ = stored;
-    syncedFingerprint_ = platform::TextFingerprint(ini.File().Text());
-}
-
-bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before) {
-    const platform::ProfileFile& file = ini.File();
-    // A file that is missing or cannot be read holds no edits: a save recreates or reports it.
-    if (!file.Exists() || file.Problem() != platform::Refusal::None) return false;
-    if (platform::TextFingerprint(file.Text()) == syncedFingerprint_) return false;
-    StoredSettings now;
-    ReadSettings(ini, now.settings, now.window);
-    const bool taken = TakeChangedKeys(synced_, now, mine);
-    if (before) *before = synced_;
-    NoteFileAsSynced(now, ini);
-    return taken;
-}
-
 void TForm1::IniLoadSave(bool write) {
     if (write) {
         PrepareSettingsFileForWriting(settingsFile_);
         platform::TIniFile ini(settingsFile_.path);
         StoredSettings mine = CurrentSettings(presence_->PositionToSave());
         // A key edited by hand since the last save is the newest value: it is kept, and shown.
-        const StoredSettings synced = synced_;
-        const std::uint64_t fingerprint = syncedFingerprint_;
+        const SettingsFileSync synced = sync_;
         StoredSettings before;
-        const bool edited = TakeHandEdits(ini, mine, &before);
+        const bool edited = sync_.TakeHandEdits(ini, mine, &before);
         try {
             WriteSettings(ini, mine.settings, mine.window);
         } catch (...) {
             // Not saved: the edits are still to be taken, by the watch or the next save.
-            synced_ = synced;
-            syncedFingerprint_ = fingerprint;
+            sync_ = synced;
             throw;
         }
-        NoteFileAsSynced(mine, ini);
+        sync_.Note(mine, ini);
         presence_->PositionSaved({mine.window.Left, mine.window.Top});
         if (settingsWatch_) settingsWatch_->Watch(settingsFile_.path);
         // Shown once this save's caller is done, on what the clock holds by then.
@@ -582,7 +539,7 @@ void TForm1::IniLoadSave(bool write) {
     ReadSettings(ini, stored.settings, stored.window);
     ReportUnusableFile(ini.File());
     // The per-user file starts as the seed's copy: the same text, no edit.
-    NoteFileAsSynced(stored, ini);
+    sync_.Note(stored, ini);
     static_cast<ClockSettings&>(*this) = stored.settings;
     Window = stored.window;
     presence_->PositionSaved({Window.Left, Window.Top});
@@ -592,7 +549,7 @@ void TForm1::IniLoadSave(bool write) {
 void TForm1::SettingsFileChanged() {
     platform::TIniFile ini(settingsFile_.path);
     StoredSettings mine = CurrentSettings(presence_->PositionToSave());
-    if (!TakeHandEdits(ini, mine)) return;
+    if (!sync_.TakeHandEdits(ini, mine)) return;
     ++settingsReloads_;
     ShowStoredSettings(mine);
 }
@@ -609,10 +566,48 @@ void TForm1::ShowStoredSettings(const StoredSettings& stored) {
         presence_->KeepOnAMonitor();
     }
     if (Window.Place != before.Place) SetPlace();
-    ApplyOpacity();
+    gestures_->ApplyOpacity();
     if (Window.TimeZone != before.TimeZone) {
-        unknownZoneReported_ = false;
+        zone_.ReportUnknownAgain();
         ChooseZone();
     }
     (void)TakeSettings(stored.settings);
 }
+
+// ---- The settings dialog and About -------------------------------------------
+
+void TForm1::SetSettingsDialog(TForm2& dialog) { exchange_->SetDialog(dialog); }
+
+void TForm1::SetSettingsDialog(std::function<TForm2&()> build) { exchange_->SetDialog(std::move(build)); }
+
+int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
+    if (takeOnly) return TakeSettings(exchange_->Present());
+    const std::optional<ClockSettings> chosen = exchange_->Ask(*this, startupMode);
+    return chosen ? TakeSettings(*chosen) : 0;
+}
+
+int TForm1::TakeSettings(const ClockSettings& settings) {
+    static_cast<ClockSettings&>(*this) = settings;
+    // Kept even when the picture then fails: the dialog shows them again,
+    // and they are what the user chose.
+    SaveSettings();
+    FreeImage();
+    const int result = LoadImage();
+    RepaintNow();  // whatever the result: a failed load leaves the face without its picture
+    return result;
+}
+
+void TForm1::mnuConfClick() {
+    int result = ConfigDialog(false);
+    while (result != 0) {
+        if (AskAbortAfterFailedLoad(this)) {
+            close();
+            break;
+        }
+        // The dialog now shows the settings that failed: they were taken over
+        // before the load.
+        result = ConfigDialog(false);
+    }
+}
+
+void TForm1::mnuAboutClick() { ShowAboutBox(*this); }

@@ -4,11 +4,14 @@
 
 #include "ClockLook.h"
 #include "ClockSettings.h"
+#include "ClockZone.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
 #include "LoadedDial.h"
+#include "SettingsFileSync.h"
 #include "SettingsLocation.h"
 #include "TickSchedule.h"
+#include "WindowDrag.h"
 #include "ZoneTime.h"
 #include "gdi.h"
 
@@ -32,9 +35,11 @@ class QActionGroup;
 class QMenu;
 class QTimer;
 class AlphaPicture;
-class SettingsWatch;
-class CompositorWatch;
+class ClockGestures;
 class DesktopPresence;
+class DialWindow;
+class SettingsExchange;
+class SettingsWatch;
 class TForm2;
 class TickThread;
 class TimeJumps;
@@ -66,8 +71,8 @@ public:
     // The settings dialog that mnuConf opens (Form2), given once by its owner;
     // or the way to build it the first time it is asked for, so that a clock
     // that is never configured starts without it.
-    void SetSettingsDialog(TForm2& dialog) { settingsDialog_ = &dialog; }
-    void SetSettingsDialog(std::function<TForm2&()> build) { buildSettingsDialog_ = std::move(build); }
+    void SetSettingsDialog(TForm2& dialog);
+    void SetSettingsDialog(std::function<TForm2&()> build);
 
     // Components of the layout.
     QTimer* Timer1 = nullptr;
@@ -119,27 +124,27 @@ public:
     void Timer1Timer();
     void FormDestroy();
 
-    // Placement, dragging and the menu (app/ClockMenu.cpp).
+    // Placement, dragging and the menu's handlers (app/ClockMenu.cpp).
     void SetPlace();
     void PopupMenuPopup();
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
-    // The settings exchange with the settings dialog (app/ConfigExchange.cpp):
+    // The settings exchange with the settings dialog (SettingsExchange):
     // false shows the dialog, true takes its present values; 1 when the new
     // picture failed. The start-up recovery shows the dialog with Apply off.
     int ConfigDialog(bool takeOnly, bool startupMode = false);
     // What OK and Apply do with the settings taken: saves them and loads the picture again.
     int TakeSettings(const ClockSettings& settings);
     void mnuConfClick();
-    void mnuAboutClick();  // app/AboutCommand.cpp
+    void mnuAboutClick();
 
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
     QRect LastPresentedRect() const { return lastPresented_; }
     // SCALE as the clock shows it: clamped, and limited to the memory budget.
-    int ZoomInUse() const { return zoomInUse_; }
-    const WindowShape& Shape() const { return *shape_; }
+    int ZoomInUse() const;
+    const WindowShape& Shape() const;
     // A PNG or SVG dial in place of the BMP one; null otherwise.
     const AlphaPicture* AlphaDial() const { return dial_.Alpha(); }
     const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
@@ -155,7 +160,7 @@ public:
     int MsecToNextWakeAt(WallTime moment);
     // The zone the face shows (TIMEZONE, else the system's) and the text of
     // the tooltip: date, time and, when TIMEZONE is in use, its name.
-    const ::TimeZone& ShownZone() const { return zone_; }
+    const ::TimeZone& ShownZone() const { return zone_.Zone(); }
     QString DateTipText(std::chrono::system_clock::time_point moment) const;
     // The time jumped or a zone file changed: the zone is read again and
     // the face shows the new time now.
@@ -199,64 +204,35 @@ private:
     void StopQueuedTicks();
     void ListenForExposes();
     void WatchTheScaleForThePicture();
-    // Dials with alpha (app/AlphaFace.cpp).
-    void PrepareWindowForTheDial();
-    bool CutOutByAlpha() const;
-    void ShowAlphaPicture();
-    void RecreateTranslucent();
-    // Zoom and opacity (app/ClockLook.cpp).
-    void SizeTheFace(QSize own);
-    bool Zoom(int scalePercent);
-    void ApplyOpacity();
     void ChooseZone();
     // Settings and the file (app/Unit1.cpp).
     StoredSettings CurrentSettings(QPoint at) const;
-    // Takes into `mine` the keys another hand changed in the file since the
-    // clock last read or wrote it (what that was goes to `before`); true when
-    // there were any.
-    bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
-    void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
     bool Sweeping() const { return Window.Sweep && S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
-    QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
+    QSize OwnFaceSize() const;
 
     bool systemClock_ = false;  // clock_ reads the system's: later seconds can be composed now
     TimeSource clock_;
-    ::TimeZone zone_;
-    bool zoneNamed_ = false;  // zone_ is TIMEZONE's
-    bool unknownZoneReported_ = false;
+    ClockZone zone_;
     TimeJumps* jumps_ = nullptr;
     SettingsFile settingsFile_;
     std::vector<std::string> dialFolders_;
-    WindowShape* shape_ = nullptr;
-    CompositorWatch* compositor_ = nullptr;
     DesktopPresence* presence_ = nullptr;
-    TForm2* settingsDialog_ = nullptr;
-    std::function<TForm2&()> buildSettingsDialog_;  // while settingsDialog_ is null
+    std::unique_ptr<ClockGestures> gestures_;
+    std::unique_ptr<DialWindow> dialWindow_;
+    std::unique_ptr<SettingsExchange> exchange_;
     QActionGroup* placeGroup_ = nullptr;
     bool saveFailureReported_ = false;
     SettingsWatch* settingsWatch_ = nullptr;
-    StoredSettings synced_;  // the settings as the file held them when last read or written
-    std::uint64_t syncedFingerprint_ = 0;  // of that file's text
+    SettingsFileSync sync_;
     int settingsReloads_ = 0;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed
     bool shownOnce_ = false;
     bool destroyed_ = false;
-    bool manualDrag_ = false;
-    bool systemMove_ = false;  // the window manager was asked to move the window for this press
-    QPoint dragOffset_;
-    QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
-    int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
-    WheelNotches zoomNotches_;
-    // The last move a zoom asked for, and where the window stood before it:
-    // until the window manager has carried it out, the server still shows
-    // the old place, and the next notch works from the move asked for.
-    QPoint zoomMovedFrom_, zoomMovedTo_;
-    bool zoomMovePending_ = false;
-    WheelNotches opacityNotches_;
+    WindowDrag drag_{*this};
     std::unique_ptr<X11Presenter> presenter_;
     // Opened at the first tick that can use it; null without one.
     std::unique_ptr<X11TickQueue> tickQueue_;
