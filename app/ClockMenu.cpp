@@ -80,10 +80,6 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     if (drag_.Release(*event)) EndManualDrag();
 }
 
-void TForm1::EndManualDrag() {
-    if (presence_->SavePending()) SaveSettings();
-}
-
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
 
 void TForm1::PopupMenuPopup() {

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "AboutCommand.h"
-#include "AlphaPicture.h"
 #include "ClockGestures.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
@@ -11,7 +10,6 @@
 #include "TickSchedule.h"
 #include "TickThread.h"
 #include "TimeJumps.h"
-#include "compositor_watch.h"
 #include "device_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
@@ -22,9 +20,7 @@
 #include "x11_tick_queue.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
@@ -36,7 +32,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -222,6 +217,11 @@ QSize TForm1::OwnFaceSize() const { return gestures_->ZoomInUse() == 100 ? size(
 
 void TForm1::wheelEvent(QWheelEvent* event) {
     if (!gestures_->Wheel(*event)) QWidget::wheelEvent(event);
+}
+
+// A drag the window followed has ended: its place is saved now.
+void TForm1::EndManualDrag() {
+    if (presence_->SavePending()) SaveSettings();
 }
 
 // ---- The tick and the paint -------------------------------------------------
