@@ -58,8 +58,8 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
       systemClock_(!clock),
       clock_(clock ? std::move(clock)
                    : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
-      settingsFile_(std::move(settingsFile)),
-      dialFolders_(DialFolders(executable, settingsFile_.path)) {
+      store_(*this, std::move(settingsFile), [this] { RunHandler([this] { SettingsFileChanged(); }); }),
+      dialFolders_(DialFolders(executable, store_.File().path)) {
     Form1 = this;
     setWindowTitle(QCoreApplication::applicationName());
     setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole area it repaints
@@ -103,8 +103,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
 
     FileName.clear();
     IniLoadSave(false);
-    settingsWatch_ = new SettingsWatch(this, [this] { RunHandler([this] { SettingsFileChanged(); }); });
-    settingsWatch_->Watch(settingsFile_.path);
+    store_.StartWatching();
     if (const int zoom = ScaleInUse(Window.Scale); zoom != 100) gestures_->SizeTheFace(gestures_->FaceSize(), zoom);
     gestures_->ApplyOpacity();
     ChooseZone();
@@ -471,26 +470,11 @@ void TForm1::SaveSettings() {
     presence_->NoteWhereItStands();
     try {
         IniLoadSave(true);
-        saveFailureReported_ = false;
+        store_.Saved();
     } catch (const std::exception& error) {
-        if (!saveFailureReported_) std::fprintf(stderr, "velmorin: %s\n", error.what());
-        saveFailureReported_ = true;
+        store_.SaveFailed(error);
     }
 }
-
-namespace {
-
-// Said once at start; the saves then report "… に書き込めません" as any
-// file that cannot be written does.
-void ReportUnusableFile(const platform::ProfileFile& file) {
-    using platform::Refusal;
-    const Refusal problem = file.Problem();
-    if (problem == Refusal::None || problem == Refusal::NoFolder) return;
-    std::fprintf(stderr, "velmorin: the settings file %s %s: the clock uses its defaults and cannot save\n",
-                 file.Path().c_str(), platform::Explain(problem, file.ProblemStat()).c_str());
-}
-
-}  // namespace
 
 StoredSettings TForm1::CurrentSettings(QPoint at) const {
     WindowSettings window = Window;
@@ -501,23 +485,11 @@ StoredSettings TForm1::CurrentSettings(QPoint at) const {
 
 void TForm1::IniLoadSave(bool write) {
     if (write) {
-        PrepareSettingsFileForWriting(settingsFile_);
-        platform::TIniFile ini(settingsFile_.path);
         StoredSettings mine = CurrentSettings(presence_->PositionToSave());
         // A key edited by hand since the last save is the newest value: it is kept, and shown.
-        const SettingsFileSync synced = sync_;
         StoredSettings before;
-        const bool edited = sync_.TakeHandEdits(ini, mine, &before);
-        try {
-            WriteSettings(ini, mine.settings, mine.window);
-        } catch (...) {
-            // Not saved: the edits are still to be taken, by the watch or the next save.
-            sync_ = synced;
-            throw;
-        }
-        sync_.Note(mine, ini);
+        const bool edited = store_.Write(mine, before);
         presence_->PositionSaved({mine.window.Left, mine.window.Top});
-        if (settingsWatch_) settingsWatch_->Watch(settingsFile_.path);
         // Shown once this save's caller is done, on what the clock holds by then.
         if (edited && !destroyed_)
             QMetaObject::invokeMethod(
@@ -532,14 +504,7 @@ void TForm1::IniLoadSave(bool write) {
                 Qt::QueuedConnection);
         return;
     }
-    const std::string read = SettingsFileToRead(settingsFile_);
-    const bool seed = read != settingsFile_.path;
-    platform::TIniFile ini(read, seed ? platform::ProfileOrigin::Seed : platform::ProfileOrigin::Own);
-    StoredSettings stored;
-    ReadSettings(ini, stored.settings, stored.window);
-    ReportUnusableFile(ini.File());
-    // The per-user file starts as the seed's copy: the same text, no edit.
-    sync_.Note(stored, ini);
+    const StoredSettings stored = store_.Read();
     static_cast<ClockSettings&>(*this) = stored.settings;
     Window = stored.window;
     presence_->PositionSaved({Window.Left, Window.Top});
@@ -547,10 +512,8 @@ void TForm1::IniLoadSave(bool write) {
 }
 
 void TForm1::SettingsFileChanged() {
-    platform::TIniFile ini(settingsFile_.path);
     StoredSettings mine = CurrentSettings(presence_->PositionToSave());
-    if (!sync_.TakeHandEdits(ini, mine)) return;
-    ++settingsReloads_;
+    if (!store_.TakeHandEdits(mine)) return;
     ShowStoredSettings(mine);
 }
 

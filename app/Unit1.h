@@ -8,7 +8,7 @@
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
 #include "LoadedDial.h"
-#include "SettingsFileSync.h"
+#include "SettingsStore.h"
 #include "SettingsLocation.h"
 #include "TickSchedule.h"
 #include "WindowDrag.h"
@@ -110,8 +110,8 @@ public:
     // change. The clock's own writes change nothing here.
     void SettingsFileChanged();
     // How many times the file's changes were taken, and its watch.
-    int SettingsFileReloads() const { return settingsReloads_; }
-    const SettingsWatch& SettingsFileWatch() const { return *settingsWatch_; }
+    int SettingsFileReloads() const { return store_.Reloads(); }
+    const SettingsWatch& SettingsFileWatch() const { return store_.Watch(); }
     // Writes every setting now, so that the file holds what the user last
     // chose however the process ends (a broken X connection, SIGKILL, a power
     // cut). The save at exit still reports a file that cannot be written;
@@ -147,7 +147,7 @@ public:
     const WindowShape& Shape() const;
     // A PNG or SVG dial in place of the BMP one; null otherwise.
     const AlphaPicture* AlphaDial() const { return dial_.Alpha(); }
-    const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
+    const SettingsFile& SettingsFileInUse() const { return store_.File(); }
     // The file a picture setting opens (see FindDial).
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
     // Milliseconds from now until just after the next whole second.
@@ -216,17 +216,13 @@ private:
     TimeSource clock_;
     ClockZone zone_;
     TimeJumps* jumps_ = nullptr;
-    SettingsFile settingsFile_;
+    SettingsStore store_;
     std::vector<std::string> dialFolders_;
     DesktopPresence* presence_ = nullptr;
     std::unique_ptr<ClockGestures> gestures_;
     std::unique_ptr<DialWindow> dialWindow_;
     std::unique_ptr<SettingsExchange> exchange_;
     QActionGroup* placeGroup_ = nullptr;
-    bool saveFailureReported_ = false;
-    SettingsWatch* settingsWatch_ = nullptr;
-    SettingsFileSync sync_;
-    int settingsReloads_ = 0;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed
