@@ -41,8 +41,8 @@ void OnTerminationSignal(int signal) {
 }
 
 // Waits for the first signal, then for the grace, then ends the process.
-// _exit runs no destructor and takes no lock, so neither a main thread that
-// holds one nor the tick thread can stop it.
+// _exit runs no destructor and takes no lock, so a main thread that holds
+// one cannot stop it.
 void EndAfterGrace(int requests, std::chrono::milliseconds grace) {
     char signal = 0;
     while (::read(requests, &signal, 1) != 1) {

@@ -8,7 +8,6 @@
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
 #include "TickSchedule.h"
-#include "TickThread.h"
 #include "TimeJumps.h"
 #include "device_pixels.h"
 #include "inifile.h"
@@ -94,8 +93,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     if (xcb_connection_t* x11 = X11Connection()) {
         presenter_ = std::make_unique<X11Presenter>(x11);
-        tickThread_ = TickThread::Start([this] { TickWhileTheLoopSleeps(); });
-        if (tickThread_) face_.KeepScreenCopy(false);
+        face_.KeepScreenCopy(false);
     }
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
@@ -119,7 +117,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
 }
 
 TForm1::~TForm1() {
-    tickThread_.reset();  // before anything a tick uses goes
     if (!destroyed_) {
         destroyed_ = true;
         presence_->StopSaving();
@@ -255,16 +252,12 @@ int TForm1::MsecToNextWakeAt(WallTime moment) try {
 void TForm1::ArmTimer() {
     const WallTime now = std::chrono::system_clock::now();
     const int wait = MsecToNextWakeAt(now);
-    if (tickThread_) {
-        tickThread_->Arm(wait);
-    } else {
-        Timer1->start(wait);
-    }
+    Timer1->start(wait);
     ExpectWakeAt(now + std::chrono::milliseconds(wait));
 }
 
 void TForm1::ExpectWakeAt(WallTime wakeAt) {
-    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, alarmArmedUntil_, tickThread_ != nullptr)) {
+    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, alarmArmedUntil_, presenter_ != nullptr)) {
         alarmArmedUntil_ = *alarm;
         jumps_->ExpectWakeBy(*alarm);
     }
@@ -275,7 +268,8 @@ void TForm1::TimeJumped(bool zoneFilesChanged) {
         tzset();  // for Qt and anything else that asks the C library
         ChooseZone();
     }
-    Timer1Timer();
+    ArmTimer();
+    FormPaint();
 }
 
 void TForm1::ChooseZone() { jumps_->WatchFiles(zone_.Choose(Window.TimeZone)); }
@@ -294,34 +288,28 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     ArmTimer();  // first, so an exception in the paint does not stop the clock
-    RunHandler([this] { FormPaint(); });
+    RunHandler([this] {
+        if (!presenter_ || !PresentTick()) FormPaint();
+    });
 }
 
-void TForm1::TickWhileTheLoopSleeps() {
-    try {
-        ArmTimer();
-        if (QueueTicks()) return;
-        const std::optional<QRect> next = ComposeNextFrame();
-        if (!next) return;
-        const QRect changed = *next;
-        if (changed.isEmpty()) {
-            face_.Settled();
-            return;
-        }
-        // Nothing reaches an unmapped window; the expose that maps it paints.
-        const QWindow* window = windowHandle();
-        if (!window || !window->isExposed()) return;
-        if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), face_.PendingBands())) {
-            QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FormPaint(); }); }, Qt::QueuedConnection);
-            return;
-        }
-        face_.Shown(changed);
+bool TForm1::PresentTick() {
+    if (QueueTicks()) return true;
+    const std::optional<QRect> next = ComposeNextFrame();
+    if (!next) return true;
+    const QRect changed = *next;
+    if (changed.isEmpty()) {
         face_.Settled();
-        staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
-    } catch (...) {
-        // The main loop's tick reports it as any handler's failure would.
-        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
+        return true;
     }
+    // Nothing reaches an unmapped window; the expose that maps it paints.
+    const QWindow* window = windowHandle();
+    if (!window || !window->isExposed()) return true;
+    if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), face_.PendingBands())) return false;
+    face_.Shown(changed);
+    face_.Settled();
+    staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
+    return true;
 }
 
 bool TForm1::QueueTicks() {
@@ -370,7 +358,7 @@ bool TForm1::QueueTicks() {
     staleInBackingStore_ |= queued;
     // Awake again for the next queue, or the realtime alarm once the clock is set.
     const WallTime next = ShownAt(second + seconds(kQueuedTicks));
-    tickThread_->Arm(MsecUntil(next, system_clock::now()));
+    Timer1->start(MsecUntil(next, system_clock::now()));
     ExpectWakeAt(next);
     return true;
 }

@@ -41,7 +41,6 @@ class DialWindow;
 class SettingsExchange;
 class SettingsWatch;
 class TForm2;
-class TickThread;
 class TimeJumps;
 class X11Presenter;
 class X11TickQueue;
@@ -195,9 +194,10 @@ private:
     void ArmTimer();
     // The realtime alarm for a wake due then (see AlarmFor).
     void ExpectWakeAt(WallTime wakeAt);
-    // The tick on its own thread, while the main loop sleeps: the changed
-    // rectangle goes to the window directly, not through Qt's repaint.
-    void TickWhileTheLoopSleeps();
+    // A tick on X11: a minute of ticks queued in the server, or the changed
+    // rectangle put to the window directly, not through Qt's repaint; false
+    // when the window takes neither and Qt must paint it.
+    bool PresentTick();
     // Composes this second's frame and those of the next minute and leaves
     // their showing to the X server: true when they are queued.
     bool QueueTicks();
@@ -237,7 +237,6 @@ private:
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;
     std::chrono::system_clock::time_point alarmArmedUntil_;
-    std::unique_ptr<TickThread> tickThread_;  // null: Timer1 ticks on the main loop
 };
 
 extern TForm1* Form1;

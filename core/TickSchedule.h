@@ -44,10 +44,10 @@ WallTime ShownAt(WallTime second);
 int MsecUntil(WallTime at, WallTime now);
 
 // The realtime alarm for a wake due at `wakeAt`, kWakeGrace after it; null
-// keeps the alarm armed for `armedUntil`. Set `spanned` where waking the
-// main loop costs more than the wake (the tick thread's clock): an alarm
-// that already covers the wake stays, and a new one reaches kAlarmSpan
-// further. Setting the clock or a resume cancels it however far ahead it is.
+// keeps the alarm armed for `armedUntil`. Set `spanned` where arming the
+// alarm costs more than the wake (the clock that sends its ticks to the X
+// server itself): an alarm that already covers the wake stays, and a new
+// one reaches kAlarmSpan further. Setting the clock or a resume cancels it however far ahead it is.
 std::optional<WallTime> AlarmFor(WallTime wakeAt, WallTime armedUntil, bool spanned);
 
 // A timerfd value for `since` (a wait, or a deadline's time since the

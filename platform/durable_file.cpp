@@ -34,8 +34,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 mode_t NewFileMode() {
     // umask can only be read by setting it. Files are made on the main thread
-    // alone (the tick thread only draws, and only while the main thread
-    // sleeps in its poll), so no file is made with the mask cleared.
+    // alone, so no file is made with the mask cleared.
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
