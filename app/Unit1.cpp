@@ -9,14 +9,12 @@
 #include "SettingsWatch.h"
 #include "TickSchedule.h"
 #include "TimeJumps.h"
+#include "X11FacePresenter.h"
 #include "device_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
 #include "window_manager.h"
 #include "window_shape.h"
-#include "x11.h"
-#include "x11_present.h"
-#include "x11_tick_queue.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -91,10 +89,8 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    if (xcb_connection_t* x11 = X11Connection()) {
-        presenter_ = std::make_unique<X11Presenter>(x11);
-        face_.KeepScreenCopy(false);
-    }
+    presenter_ = X11FacePresenter::For(*this);
+    if (presenter_) face_.KeepScreenCopy(false);
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
@@ -305,7 +301,7 @@ bool TForm1::PresentTick() {
     // Nothing reaches an unmapped window; the expose that maps it paints.
     const QWindow* window = windowHandle();
     if (!window || !window->isExposed()) return true;
-    if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), face_.PendingBands())) return false;
+    if (!presenter_->Show(face_.Image(), face_.PendingBands())) return false;
     face_.Shown(changed);
     face_.Settled();
     staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
@@ -316,14 +312,9 @@ bool TForm1::QueueTicks() {
     if (!systemClock_ || S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
     const QWindow* window = windowHandle();
     if (!window || !window->isExposed()) return false;
-    if (!tickQueueTried_) {
-        tickQueueTried_ = true;
-        tickQueue_ = X11TickQueue::Open(X11Connection(), X11DisplayName());
-    }
-    if (!tickQueue_) return false;
     using namespace std::chrono;
-    if (tickQueue_->Pending() && tickQueue_->PendingUntil() > steady_clock::now()) StopQueuedTicks();
-    if (!tickQueue_->Begin(static_cast<xcb_window_t>(internalWinId()))) return false;
+    if (const auto until = presenter_->QueuedUntil(); until && *until > steady_clock::now()) StopQueuedTicks();
+    if (!presenter_->BeginQueue()) return false;
     const auto realNow = system_clock::now();
     const auto steadyNow = steady_clock::now();
     const auto second = floor<seconds>(realNow);
@@ -343,17 +334,14 @@ bool TForm1::QueueTicks() {
         for (const QRect& band : bands) changed |= band;
         if (!changed.isEmpty()) {
             const auto due = steadyNow + duration_cast<steady_clock::duration>(ShownAt(at) - realNow);
-            if (!tickQueue_->Add(due, face_.Image(), bands)) {
-                tickQueue_.reset();
-                return false;
-            }
+            if (!presenter_->QueueFrame(due, face_.Image(), bands)) return false;
             face_.Shown(changed);
             queued |= changed;
         }
         face_.Settled();
         if (tick == 0) lastPresented_ = changed;
     }
-    tickQueue_->Commit();
+    presenter_->SendQueue();
     sent = true;
     staleInBackingStore_ |= queued;
     // Awake again for the next queue, or the realtime alarm once the clock is set.
@@ -364,7 +352,7 @@ bool TForm1::QueueTicks() {
 }
 
 void TForm1::StopQueuedTicks() {
-    tickQueue_->Cancel();
+    presenter_->Cancel();
     // Which of its ticks reached the window is not known.
     face_.ScreenUnknown();
     ArmTimer();
@@ -385,7 +373,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ComposeFace() {
-    if (tickQueue_ && tickQueue_->Pending()) StopQueuedTicks();
+    if (presenter_ && presenter_->QueuedUntil()) StopQueuedTicks();
     ComposeFaceAt(clock_());
 }
 

@@ -42,8 +42,7 @@ class SettingsExchange;
 class SettingsWatch;
 class TForm2;
 class TimeJumps;
-class X11Presenter;
-class X11TickQueue;
+class FacePresenter;
 class WindowShape;
 
 namespace platform { class TIniFile; }
@@ -229,10 +228,7 @@ private:
     bool shownOnce_ = false;
     bool destroyed_ = false;
     WindowDrag drag_{*this};
-    std::unique_ptr<X11Presenter> presenter_;
-    // Opened at the first tick that can use it; null without one.
-    std::unique_ptr<X11TickQueue> tickQueue_;
-    bool tickQueueTried_ = false;
+    std::unique_ptr<FacePresenter> presenter_;
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;
