@@ -104,10 +104,15 @@ std::unique_ptr<AlphaPicture> AlphaPicture::FromImage(QImage premultiplied) {
 
 std::unique_ptr<AlphaPicture> AlphaPicture::LoadPng(const QByteArray& bytes, double devicePixelRatio,
                                                     const Admission& admit, std::string& reason) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto length = static_cast<std::size_t>(bytes.size());
+    if (imaging::PngIsCutShort(data, length)) {
+        reason = "the PNG picture is cut short (a chunk runs past the end of the file)";
+        return nullptr;
+    }
     // Qt inflates a PNG's text while reading its header, before the size
     // can be checked: the clock uses no text, and the reader gets none.
-    const std::vector<unsigned char> png = imaging::PngWithoutText(
-        reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    const std::vector<unsigned char> png = imaging::PngWithoutText(data, length);
     QBuffer buffer;
     buffer.setData(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
     buffer.open(QIODevice::ReadOnly);

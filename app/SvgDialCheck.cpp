@@ -166,6 +166,8 @@ private:
         const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
         if (imaging::PngHasCompressedText(bytes, static_cast<std::size_t>(data.size())))
             return Refuse(reason_, "an embedded PNG picture of the SVG drawing holds compressed text");
+        if (imaging::PngIsCutShort(bytes, static_cast<std::size_t>(data.size())))
+            return Refuse(reason_, "an embedded PNG picture of the SVG drawing is cut short");
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);

@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (clean.size() > size) std::abort();
     // Nothing is left for the reader to inflate.
     if (imaging::PngHasCompressedText(clean.data(), clean.size())) std::abort();
+    // Nor a length for it to trust beyond the end.
+    if (imaging::PngIsCutShort(clean.data(), clean.size())) std::abort();
     (void)imaging::PngHasCompressedText(data, size);
     return 0;
 }

@@ -50,15 +50,22 @@ std::vector<unsigned char> PngWithoutText(const unsigned char* data, std::size_t
     if (!HasPngSignature(data, size)) return {data, data + size};
     std::vector<unsigned char> out(data, data + sizeof kSignature);
     out.reserve(size);
-    bool ended = false;
-    const std::size_t end = WalkChunks(data, size, [&](const Chunk& chunk) {
+    // Nothing after the last whole chunk is kept: libpng takes a chunk's
+    // length on trust and allocates it whole before it reads a byte, so a
+    // length past the end of a 60-byte file would cost two gigabytes. A file
+    // cut short is refused by the decoder all the same.
+    WalkChunks(data, size, [&](const Chunk& chunk) {
         if (!IsText(chunk))
             out.insert(out.end(), data + chunk.offset, data + chunk.offset + kChunkOverhead + chunk.length);
-        ended = IsType(chunk, "IEND");
     });
-    // A chunk cut short stays, for the decoder to refuse; anything after IEND goes.
-    if (!ended) out.insert(out.end(), data + end, data + size);
     return out;
+}
+
+bool PngIsCutShort(const unsigned char* data, std::size_t size) {
+    if (!HasPngSignature(data, size)) return false;
+    bool ended = false;
+    const std::size_t end = WalkChunks(data, size, [&](const Chunk& chunk) { ended = IsType(chunk, "IEND"); });
+    return !ended && end != size;
 }
 
 bool PngHasCompressedText(const unsigned char* data, std::size_t size) {

@@ -13,9 +13,13 @@ namespace imaging {
 bool HasPngSignature(const unsigned char* data, std::size_t size);
 
 // The file with its text chunks (tEXt, zTXt, iTXt) and whatever follows IEND
-// left out; every other chunk as it was, its CRC still valid. Bytes past the
-// last whole chunk are kept as they are, for the decoder to refuse.
+// left out; every other chunk as it was, its CRC still valid. A chunk whose
+// length runs past the end of the file goes too, so no reader allocates what
+// it claims.
 std::vector<unsigned char> PngWithoutText(const unsigned char* data, std::size_t size);
+
+// Whether a chunk before IEND claims more bytes than the file holds.
+bool PngIsCutShort(const unsigned char* data, std::size_t size);
 
 // Whether the file holds a text chunk that a reader would inflate: zTXt, or
 // iTXt with its compression flag set.

@@ -1,6 +1,6 @@
 // The walk of a PNG file's chunks: text left out, every other chunk kept
-// byte for byte, a cut or garbled tail left for the decoder, and compressed
-// text found.
+// byte for byte, a cut or garbled tail left out, and compressed text and a
+// file cut short found.
 #include "png_chunks.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,7 @@ struct WalkCase {
     Bytes file;
     Bytes withoutText;
     bool compressedText;
+    bool cutShort = false;
 };
 
 class PngChunkWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -50,6 +51,7 @@ TEST_P(PngChunkWalk, LeavesOutTextAndFindsCompressedText) {
     const WalkCase& c = GetParam();
     EXPECT_EQ(imaging::PngWithoutText(c.file.data(), c.file.size()), c.withoutText);
     EXPECT_EQ(imaging::PngHasCompressedText(c.file.data(), c.file.size()), c.compressedText);
+    EXPECT_EQ(imaging::PngIsCutShort(c.file.data(), c.file.size()), c.cutShort);
 }
 
 const Bytes kZtxt = Chunk("zTXt", "Comment" + kZero + kZero + "zlib");
@@ -75,10 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                  Png({kHeader, kPixels, kEnd}), false},
         WalkCase{"ATextChunkAfterTheEndIsNotLookedAt", Png({kHeader, kPixels, kEnd, kZtxt}),
                  Png({kHeader, kPixels, kEnd}), false},
-        WalkCase{"AChunkCutShortIsKeptForTheDecoder", Png({kHeader, kText}, kCut), Png({kHeader}, kCut), false},
-        WalkCase{"ALengthBeyondTheFileIsKeptForTheDecoder",
-                 Png({kHeader}, {0xFF, 0xFF, 0xFF, 0xFF, 'z', 'T', 'X', 't', 0, 0, 0, 0}),
-                 Png({kHeader}, {0xFF, 0xFF, 0xFF, 0xFF, 'z', 'T', 'X', 't', 0, 0, 0, 0}), false},
+        WalkCase{"AChunkCutShortGoesWithWhatFollows", Png({kHeader, kText}, kCut), Png({kHeader}), false, true},
+        // What the reader would allocate whole: 1.97 GB claimed by a 56-byte file.
+        WalkCase{"ALengthBeyondTheFileGoes", Png({kHeader}, {0x75, 0x74, 0x66, 0x34, 'i', 'T', 'X', 't', 0, 0, 0, 0}),
+                 Png({kHeader}), false, true},
+        WalkCase{"AChunkHeadWithoutItsCrcGoes", Png({kHeader}, {0x75, 0x74, 0x66, 0x34, 'i', 'T', 'X', 't'}),
+                 Png({kHeader}), false, true},
         WalkCase{"SignatureAlone", kSignature, kSignature, false},
         WalkCase{"NotAPngIsLeftAlone", Bytes{'B', 'M', 1, 2, 3}, Bytes{'B', 'M', 1, 2, 3}, false},
         WalkCase{"Empty", Bytes{}, Bytes{}, false}),

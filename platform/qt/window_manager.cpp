@@ -31,6 +31,21 @@ xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t win) {
     return geometry ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
+// A created window of ours and the root its window manager listens on;
+// nullopt without X11 or when the server does not know the window.
+struct ManagedWindow {
+    xcb_connection_t* c;
+    xcb_window_t win, root;
+};
+std::optional<ManagedWindow> ManagedWindowOf(QWidget* window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(c, win);
+    if (root == XCB_WINDOW_NONE) return std::nullopt;
+    return ManagedWindow{c, win, root};
+}
+
 // An EWMH request about `win` to the window manager, which listens on the root.
 void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t win, xcb_atom_t type,
                          std::initializer_list<uint32_t> data) {
@@ -127,11 +142,9 @@ SystemMove StartSystemMove(QWidget* window, QPoint globalPos) {
 }
 
 void CancelSystemMove(QWidget* window) {
-    xcb_connection_t* c = X11Connection();
-    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
-    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return;
+    const std::optional<ManagedWindow> managed = ManagedWindowOf(window);
+    if (!managed) return;
+    const auto [c, win, root] = *managed;
     // Sent after the request that began the move, so carried out after it
     // however late the window manager reads either.
     SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_MOVERESIZE"),
@@ -166,11 +179,9 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget* window, std::chrono::mill
 }
 
 void SetStackingState(QWidget* window, bool above, bool below) {
-    xcb_connection_t* c = X11Connection();
-    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
-    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return;
+    const std::optional<ManagedWindow> managed = ManagedWindowOf(window);
+    if (!managed) return;
+    const auto [c, win, root] = *managed;
 
     const xcb_atom_t aboveAtom = InternAtom(c, "_NET_WM_STATE_ABOVE");
     const xcb_atom_t belowAtom = InternAtom(c, "_NET_WM_STATE_BELOW");
@@ -182,22 +193,18 @@ void SetStackingState(QWidget* window, bool above, bool below) {
 }
 
 void KeepOffTheTaskbar(QWidget* window) {
-    xcb_connection_t* c = X11Connection();
-    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
-    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return;
+    const std::optional<ManagedWindow> managed = ManagedWindowOf(window);
+    if (!managed) return;
+    const auto [c, win, root] = *managed;
     RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                       InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"));
     xcb_flush(c);
 }
 
 void KeepOnEveryWorkspace(QWidget* window) {
-    xcb_connection_t* c = X11Connection();
-    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
-    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return;
+    const std::optional<ManagedWindow> managed = ManagedWindowOf(window);
+    if (!managed) return;
+    const auto [c, win, root] = *managed;
     // Some window managers take the one, some the other.
     RequestNetWmState(c, root, win, true, InternAtom(c, "_NET_WM_STATE_STICKY"));
     SendToWindowManager(c, root, win, InternAtom(c, "_NET_WM_DESKTOP"), {kAllDesktops, kSourceApplication});
@@ -276,11 +283,9 @@ void AskToStandAt(QWidget* window, QPoint at) {
 
 void BringForward(QWidget* window) {
     window->raise();  // all there is without a window manager
-    xcb_connection_t* c = X11Connection();
-    if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
-    const xcb_window_t win = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = RootOf(c, win);
-    if (root == XCB_WINDOW_NONE) return;
+    const std::optional<ManagedWindow> managed = ManagedWindowOf(window);
+    if (!managed) return;
+    const auto [c, win, root] = *managed;
     constexpr uint32_t kSourcePager = 2;
     SendToWindowManager(c, root, win, InternAtom(c, "_NET_ACTIVE_WINDOW"),
                         {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});

@@ -133,6 +133,7 @@ TEST_P(HostileDialProcessTest, StaysWithinTheBudgetAndEndsInBoundedTime) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileDialProcessTest,
     ::testing::Values(MemoryCase{"PngTextBomb", "bomb.png", PngTextBomb, true},
+                      MemoryCase{"PngChunkLongerThanTheFile", "cut.png", pngtest::PngChunkLongerThanTheFile, false},
                       MemoryCase{"SvgOfThreeMillionGroups", "groups.svg", ThreeMillionGroups, false},
                       MemoryCase{"SvgOfTenEmbeddedPngs", "pictures.svg", TenEmbedded5000x5000Pngs, false},
                       MemoryCase{"SvgTooCostlyToDraw", "circles.svg", TwentyThousandTranslucentCircles, false},

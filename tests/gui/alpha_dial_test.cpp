@@ -292,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSvgCase{"EmbeddedPngTextBomb",
                        [](const std::string&) { return SvgImage(DataUri(PngTextBomb(4, 1 << 20))); },
                        "compressed text"},
+        HostileSvgCase{"EmbeddedPngCutShort",
+                       [](const std::string&) { return SvgImage(DataUri(pngtest::PngChunkLongerThanTheFile())); },
+                       "cut short"},
         // Each claims 5000 x 5000 pixels, 95 MiB once decoded: three are more
         // than the budget, whatever the drawing's own size.
         HostileSvgCase{"EmbeddedPicturesBeyondTheBudget",

@@ -1,5 +1,6 @@
 // PNG files made by the tests: a picture saved by Qt, chunks with their CRC,
-// and the text bomb Qt's reader would inflate while reading the header.
+// the text bomb Qt's reader would inflate while reading the header, and a
+// chunk claiming more than the file holds.
 #pragma once
 
 #include <QBuffer>
@@ -47,6 +48,13 @@ inline QByteArray PngTextBomb(int count, int inflated) {
     QByteArray bomb = png.left(33);  // the signature and IHDR
     for (int i = 0; i < count; ++i) bomb += text;
     return bomb + png.mid(33);
+}
+
+// 56 bytes: a 64 x 64 header, then a text chunk claiming 1.97 GB, which
+// libpng would allocate before finding the file ends.
+inline QByteArray PngChunkLongerThanTheFile() {
+    const QByteArray header = PngOf(QImage(64, 64, QImage::Format_ARGB32)).left(33);
+    return header + QByteArray("\x75\x74\x66\x34iTXt", 8) + QByteArray(15, '\0');
 }
 
 }  // namespace pngtest

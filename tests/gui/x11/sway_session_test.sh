@@ -6,16 +6,30 @@
 # sway centres it; with the README's rule it stands at that place, and its
 # cut-out shows the background (sway draws the whole window, whatever its X
 # Shape: the clock blends a 32-bit one). What sway cannot do for an X11
-# client is said in one line each.
-#   sway_session_test.sh VELMORIN DIAL
+# client is said in one line each, among them what a taskbar lists (the
+# toplevels sway announces, read by a client of the tests' own).
+#   sway_session_test.sh VELMORIN DIAL [TOPLEVEL_LIST]
 set -uo pipefail
 . "$(dirname "$0")/sway_session.sh"
-program="$1" dial="$2"
+program="$1" dial="$2" toplevel_list="${3:-}"
 sway_start "$program" "$dial" $'[VELMORIN]\nFORM_LEFT=100\nFORM_TOP=80\nPLACE=0\nMOVE=1\nTRNS=1\n'
+if [ -n "$toplevel_list" ] && [ -x "$toplevel_list" ]; then
+  cp "$toplevel_list" "$work/toplevel_list"
+  chown "$user:$group" "$work/toplevel_list"
+fi
 
 for start in 1 2 3; do
   start_clock
   read -r type x y w h sticky _ <<<"$(clock_node)"
+  if [ "$start" = 1 ]; then
+    if [ ! -x "$work/toplevel_list" ]; then
+      echo "sway: what a taskbar lists is untested (the toplevel list client was not built)"
+    elif ! listed=$("${user_env[@]}" WAYLAND_DISPLAY="$wayland" "$work/toplevel_list"); then
+      echo "FAIL: the toplevels could not be listed"; status=1
+    elif grep -qx 'Velmorin|Velmorin' <<<"$listed"; then
+      echo "sway: taskbars list the clock (sway announces every X11 window as a toplevel, whatever its skip-taskbar state)"
+    fi
+  fi
   [ "$type" = floating_con ] || { echo "FAIL: start $start: sway tiles the clock ($type at $x,$y ${w}x$h)"; status=1; }
   [ "$w" = 200 ] && [ "$h" = 200 ] || { echo "FAIL: start $start: the clock is ${w}x$h, not the picture's 200x200"; status=1; }
   end_clock
