@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPoll = 20ms;
-constexpr auto kMenuTakesKeys = 250ms;
+constexpr auto kMenuSettles = 250ms;
 constexpr const char* kClockTitle = "Velmorin";
 
 void Put16(std::string& out, unsigned v) {
@@ -406,11 +406,12 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
         return menu != 0;
     });
     // The menu takes the keyboard once it is up and the clock has handled
-    // its showing. Keys sent within about 200 ms of that are still lost on
-    // every window manager, and nothing the X server can be asked shows when
-    // the menu starts taking them: the one time left in the tests.
+    // its showing. A menu opened again within about 150 ms of this one
+    // closing is closed at once by the focus changes that follow in Qt, on
+    // every window manager, and nothing the server can be asked shows when
+    // they are over: the one pause left in the desktop tests.
     if (menu && !CaughtUp(x, menu)) return 0;
-    if (menu) std::this_thread::sleep_for(kMenuTakesKeys);
+    if (menu) std::this_thread::sleep_for(kMenuSettles);
     return menu;
 }
 
