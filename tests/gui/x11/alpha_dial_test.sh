@@ -7,25 +7,14 @@
 #   alpha_dial_test.sh VELMORIN PNG_DIAL BMP_DIAL
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 program="$1" png="$2" bmp="$3"
 command -v xcompmgr >/dev/null || { echo "xcompmgr is not installed"; exit 77; }
 
-work=$(mktemp -d /tmp/velmorin-alpha.XXXXXX)
-clock_pid="" below_pid="" cm_pid=""
-finish() {
-  for pid in "$clock_pid" "$below_pid" "$cm_pid"; do
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  xsession_stop
-  rm -rf "$work"
-}
-trap finish EXIT
+desktop_session alpha 800x600x24 clock_pid below_pid cm_pid
 failures=0
 fail() { echo "FAIL ($VELMORIN_WM): $*"; failures=$((failures + 1)); }
 
-xsession_start 800x600x24 || exit 1
 background='#3a6e8f'
 xsetroot -solid "$background"
 cp "$program" "$work/velmorin"

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPoll = 20ms;
+constexpr auto kMenuSettles = 250ms;
 constexpr const char* kClockTitle = "Velmorin";
 
 void Put16(std::string& out, unsigned v) {
@@ -103,7 +104,17 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
-void Settle(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+bool CaughtUp(XProbe& x, xcb_window_t window, std::chrono::milliseconds limit) {
+    // Qt answers a ping as it reads it, before it hands on the input events
+    // read with it: the second ping is answered only after those.
+    auto client = [&] { return x.ClientCaughtUp(window, limit) && x.ClientCaughtUp(window, limit); };
+    return x.WindowManagerCaughtUp(limit) && client() && x.WindowManagerCaughtUp(limit) && client();
+}
+
+bool WaitForNextFrame(XProbe& x, const ScreenRect& area, const std::vector<std::uint32_t>& shown,
+                      std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return x.Grab(area).rgb != shown; }, limit);
+}
 
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "velmorin-x11-XXXXXX").string();
@@ -347,28 +358,29 @@ void MoveTo(int x, int y) { Xdotool({"mousemove", std::to_string(x), std::to_str
 
 void Click(int x, int y, int button) {
     MoveTo(x, y);
-    Settle(50ms);
     Xdotool({"click", std::to_string(button)});
 }
 
-void Drag(int fromX, int fromY, int toX, int toY) {
+void Drag(XProbe& x, xcb_window_t window, int fromX, int fromY, int toX, int toY) {
+    auto caughtUp = [&] {
+        if (!CaughtUp(x, window)) throw std::runtime_error("the clock or the window manager stopped answering");
+    };
     MoveTo(fromX, fromY);
-    Settle(50ms);
+    caughtUp();
     Xdotool({"mousedown", "1"});
-    // The window manager takes over the move a moment after the press.
-    Settle(150ms);
+    // The clock has asked the window manager to move it, and the window manager has taken over.
+    caughtUp();
     constexpr int kSteps = 6;
     for (int i = 1; i <= kSteps; ++i) {
         MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
-        Settle(30ms);
+        caughtUp();
     }
-    // A last nudge, so that a window manager slow to take over still sees
-    // the pointer move once it has.
-    Settle(150ms);
+    // A last nudge: a window manager that starts its move on a motion after
+    // taking over still gets one.
     MoveTo(toX + 1, toY);
-    Settle(50ms);
+    caughtUp();
     MoveTo(toX, toY);
-    Settle(100ms);
+    caughtUp();
     Xdotool({"mouseup", "1"});
 }
 
@@ -393,7 +405,13 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
             if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
         return menu != 0;
     });
-    if (menu) Settle(200ms);  // the menu takes the keyboard once it is up
+    // The menu takes the keyboard once it is up and the clock has handled
+    // its showing. A menu opened again within about 150 ms of this one
+    // closing is closed at once by the focus changes that follow in Qt, on
+    // every window manager, and nothing the server can be asked shows when
+    // they are over: the one pause left in the desktop tests.
+    if (menu && !CaughtUp(x, menu)) return 0;
+    if (menu) std::this_thread::sleep_for(kMenuSettles);
     return menu;
 }
 

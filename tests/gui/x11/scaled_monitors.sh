@@ -3,22 +3,13 @@
 # (QT_SCREEN_SCALE_FACTORS). The test copies the program and its dial into
 # $work, then calls start_scaled_clock and expect.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 
 # scaled_session NAME SCREEN: a work folder and an X session of SCREEN
 # (WIDTHxHEIGHTxDEPTH), both gone when the test ends.
 scaled_session() {
-  work=$(mktemp -d "/tmp/velmorin-$1.XXXXXX")
-  clock_pid=""
   window=""
-  trap end_scaled_session EXIT
-  xsession_start "$2" || exit 1
-}
-end_scaled_session() {
-  [ -n "$clock_pid" ] && kill -KILL "$clock_pid" 2>/dev/null && wait "$clock_pid" 2>/dev/null
-  xsession_stop
-  rm -rf "$work"
+  desktop_session "$1" "$2" clock_pid
 }
 
 # start_scaled_clock: the copy in $work, with its settings there; returns once its window shows.

@@ -9,7 +9,8 @@
 # of change with each kind of kill; the rest are random. In some rounds the kill
 # comes right after the last change, before the clock can have taken it: the
 # file is still whole and holds the old value or the new one.
-#   settings_survive_test.sh VELMORIN DIAL [ROUNDS]
+#   settings_survive_test.sh VELMORIN DIAL ROUNDS CAUGHT_UP
+# (CAUGHT_UP: the caught_up program of the desktop tests.)
 # VELMORIN_SOAK_SEED repeats the random rounds of an earlier run.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../../tools/clock_window.sh"
 . "$here/../clock_process.sh"
 
-program=$(realpath "$1") dial=$(realpath "$2") rounds=${3:-100}
+program=$(realpath "$1") dial=$(realpath "$2") rounds=${3:-100} caught_up=$(realpath "$4")
 seed=${VELMORIN_SOAK_SEED:-$$}
 RANDOM=$seed
 echo "settings_survive: $rounds rounds, seed $seed (VELMORIN_SOAK_SEED repeats them)"
@@ -191,11 +192,14 @@ change_in_dialog() {
     if ! wait_until 20 dialog_has_focus; then
         fail "choosing 設定 opened no dialog that took the keyboard"; return 1
     fi
-    sleep 0.3  # Qt makes the dialog its active window a moment after the focus arrives
-    # Clicked, as a person would: the dialog is kept between showings and
-    # comes back with the focus where it was left.
     local dialog left top
     dialog=$(xdotool search --all --onlyvisible --pid "$clock" --name '^設定$' | head -n 1)
+    # Qt makes the dialog its active window once it has handled the focus.
+    if ! "$caught_up" "$dialog"; then
+        fail "the settings dialog stopped answering"; return 1
+    fi
+    # Clicked, as a person would: the dialog is kept between showings and
+    # comes back with the focus where it was left.
     read -r left top _ < <(clock_window_geometry "$dialog")
     xdotool mousemove "$((left + 80))" "$((top + 82))" click 1 key "$key"  # the field of 中心 X
     if [ "$how" = OK ]; then
