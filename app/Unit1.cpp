@@ -51,7 +51,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      ClockSettings(),  // nothing is set until the INI file is read
       systemClock_(!clock),
       clock_(clock ? std::move(clock)
                    : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
@@ -79,7 +78,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
             move(at);
             create();
         },
-        face_, dial_, *presence_, *this, Window, *gestures_);
+        face_, dial_, *presence_, Settings, Window, *gestures_);
     exchange_ = std::make_unique<SettingsExchange>(
         *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
         [this](const std::string& name) { return PictureFile(name); });
@@ -95,7 +94,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
 
-    FileName.clear();
+    Settings.FileName.clear();
     IniLoadSave(false);
     store_.StartWatching();
     if (const int zoom = ScaleInUse(Window.Scale); zoom != 100) gestures_->SizeTheFace(gestures_->FaceSize(), zoom);
@@ -109,7 +108,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
-    dialWindow_->Prepare(PictureFile(FileName));
+    dialWindow_->Prepare(PictureFile(Settings.FileName));
 }
 
 TForm1::~TForm1() {
@@ -139,7 +138,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (dial_.Empty()) return;
-        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), FileName);
+        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), Settings.FileName);
         if (fitting == gestures_->ZoomInUse()) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
@@ -147,7 +146,7 @@ void TForm1::WatchTheScaleForThePicture() {
             return;
         }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
-                     FileName.c_str(), devicePixelRatioF());
+                     Settings.FileName.c_str(), devicePixelRatioF());
         FreeImage();
         gestures_->SizeTheFace({kLayoutWidth, kLayoutHeight});
     });
@@ -179,8 +178,8 @@ int TForm1::LoadImage() {
         // Judged at the highest scale of any monitor the clock may be moved to.
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
-        if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Window.Scale),
-                       {.colourKey = TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
+        if (dial_.Load(PictureFile(Settings.FileName), Settings.FileName, HighestScale(*this), ScaleInUse(Window.Scale),
+                       {.colourKey = Settings.TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
             return 1;
         gestures_->SizeTheFace(dial_.OwnSize(), dial_.Zoom());
         dialWindow_->Show();
@@ -224,20 +223,20 @@ int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock
 
 int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
-    if (S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
+    if (Settings.S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
     FaceTime now = systemClock_ ? FaceTimeAt(zone_.Zone(), moment) : clock_();
     const int intoSecond = now.millisecond;
     const QSize own = OwnFaceSize();
     if (Sweeping()) {
-        const int frames =
-            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * gestures_->ZoomInUse() / 100);
+        const int frames = SweepFramesPerSecond(Settings, own.width(), own.height(),
+                                                devicePixelRatioF() * gestures_->ZoomInUse() / 100);
         return MsecToWake(intoSecond, {NextChange::Kind::SweepFrame, frames});
     }
     now.millisecond = 0;
     const std::int64_t utc = duration_cast<seconds>(moment.time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
     if (const std::optional<std::int64_t> change = zone_.Zone().NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
+    const int sleep = SecondsToNextHandChange(Settings, own.width(), own.height(), now,
                                               static_cast<int>(std::max<std::int64_t>(limit, 1)));
     return MsecToWake(intoSecond, {NextChange::Kind::HandMove, 1, sleep});
 } catch (...) {
@@ -309,7 +308,7 @@ bool TForm1::PresentTick() {
 }
 
 bool TForm1::QueueTicks() {
-    if (!systemClock_ || S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
+    if (!systemClock_ || Settings.S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
     const QWindow* window = windowHandle();
     if (!window || !window->isExposed()) return false;
     using namespace std::chrono;
@@ -381,7 +380,7 @@ void TForm1::ComposeFaceAt(FaceTime now) {
     if (!Sweeping()) now.millisecond = 0;
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
-    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
+    face_.Compose(ComputeFaceLayout(Settings, own.width(), own.height(), now), own.width(), own.height(),
                   BmpHandle, devicePixelRatioF(), {.scalePercent = gestures_->ZoomInUse(), .smooth = Window.Smooth});
 }
 
@@ -456,7 +455,7 @@ StoredSettings TForm1::CurrentSettings(QPoint at) const {
     WindowSettings window = Window;
     window.Left = at.x();
     window.Top = at.y();
-    return {*this, window};
+    return {Settings, window};
 }
 
 void TForm1::IniLoadSave(bool write) {
@@ -481,7 +480,7 @@ void TForm1::IniLoadSave(bool write) {
         return;
     }
     const StoredSettings stored = store_.Read();
-    static_cast<ClockSettings&>(*this) = stored.settings;
+    Settings = stored.settings;
     Window = stored.window;
     presence_->PositionSaved({Window.Left, Window.Top});
     move(Window.Left, Window.Top);
@@ -521,12 +520,12 @@ void TForm1::SetSettingsDialog(std::function<TForm2&()> build) { exchange_->SetD
 
 int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
     if (takeOnly) return TakeSettings(exchange_->Present());
-    const std::optional<ClockSettings> chosen = exchange_->Ask(*this, startupMode);
+    const std::optional<ClockSettings> chosen = exchange_->Ask(Settings, startupMode);
     return chosen ? TakeSettings(*chosen) : 0;
 }
 
 int TForm1::TakeSettings(const ClockSettings& settings) {
-    static_cast<ClockSettings&>(*this) = settings;
+    Settings = settings;
     // Kept even when the picture then fails: the dialog shows them again,
     // and they are what the user chose.
     SaveSettings();

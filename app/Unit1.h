@@ -47,7 +47,7 @@ class WindowShape;
 
 namespace platform { class TIniFile; }
 
-class TForm1 : public QWidget, public ClockSettings {
+class TForm1 : public QWidget {
     // Before the face-image fields, which are its own.
     LoadedDial dial_;
 
@@ -93,6 +93,10 @@ public:
     BitmapHolder& BmpHandle = dial_.BmpHandle;
     PaletteHolder& PalHandle = dial_.PalHandle;
     HRGN& Region = dial_.Region;
+
+    // The face's settings, taken from the file and the settings dialog and
+    // given to them whole; value-initialised, nothing is set until the file is read.
+    ClockSettings Settings;
 
     // What only the window keeps, taken from the file and given to it whole:
     // the menu's choices, and what gestures on the clock or the file alone
@@ -207,7 +211,7 @@ private:
     // Settings and the file (app/Unit1.cpp).
     StoredSettings CurrentSettings(QPoint at) const;
     void ShowStoredSettings(const StoredSettings& stored);
-    bool Sweeping() const { return Window.Sweep && S_LENGTH > 0; }
+    bool Sweeping() const { return Window.Sweep && Settings.S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const;
 
