@@ -2,6 +2,7 @@
 
 #include "AboutCommand.h"
 #include "ClockGestures.h"
+#include "ClockMenu.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
 #include "DialWindow.h"
@@ -16,8 +17,10 @@
 #include "window_manager.h"
 #include "window_shape.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
@@ -82,7 +85,26 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     exchange_ = std::make_unique<SettingsExchange>(
         *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
         [this](const std::string& name) { return PictureFile(name); });
-    BuildMenu();
+    menu_ = std::make_unique<ClockMenu>(*this, ClockMenu::Handlers{
+        .popup = [this] { PopupMenuPopup(); },
+        .about = [this] { mnuAboutClick(); },
+        .settings = [this] { mnuConfClick(); },
+        .place = [this](QAction* item) { mnuMove_Click(item); },
+        .move = [this] { mnuGoToClick(); },
+        .exit = [this] { mnuExitClick(); },
+    });
+    const ClockMenu::Items& menu = menu_->Menu();
+    PopupMenu = menu.PopupMenu;
+    mnuAbout = menu.mnuAbout;
+    mnuConf = menu.mnuConf;
+    N1 = menu.N1;
+    mnuMove_Top = menu.mnuMove_Top;
+    mnuMove_Normal = menu.mnuMove_Normal;
+    mnuMove_Bottom = menu.mnuMove_Bottom;
+    N3 = menu.N3;
+    mnuGoTo = menu.mnuGoTo;
+    N2 = menu.N2;
+    mnuExit = menu.mnuExit;
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -208,11 +230,6 @@ QSize TForm1::OwnFaceSize() const { return gestures_->ZoomInUse() == 100 ? size(
 
 void TForm1::wheelEvent(QWheelEvent* event) {
     if (!gestures_->Wheel(*event)) QWidget::wheelEvent(event);
-}
-
-// A drag the window followed has ended: its place is saved now.
-void TForm1::EndManualDrag() {
-    if (presence_->SavePending()) SaveSettings();
 }
 
 // ---- The tick and the paint -------------------------------------------------
@@ -549,3 +566,41 @@ void TForm1::mnuConfClick() {
 }
 
 void TForm1::mnuAboutClick() { ShowAboutBox(*this); }
+
+// ---- Placement, the menu and dragging ----------------------------------------
+
+void TForm1::SetPlace() { presence_->SetPlace(Place); }
+
+void TForm1::PopupMenuPopup() { menu_->ShowChoices(Place, CanMove); }
+
+void TForm1::mnuMove_Click(QAction* sender) {
+    if (const std::optional<int> place = menu_->PlaceOf(sender)) Place = *place;
+    SaveSettings();  // before the window manager shows the change
+    SetPlace();
+    RepaintNow();
+}
+
+void TForm1::mnuGoToClick() {
+    CanMove = !CanMove;
+    SaveSettings();
+    RepaintNow();
+}
+
+void TForm1::mnuExitClick() { close(); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
+
+void TForm1::mousePressEvent(QMouseEvent* event) { drag_.Press(*event, CanMove); }
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.Move(*event)) EndManualDrag();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_.Release(*event)) EndManualDrag();
+}
+
+// A drag the window followed has ended: its place is saved now.
+void TForm1::EndManualDrag() {
+    if (presence_->SavePending()) SaveSettings();
+}

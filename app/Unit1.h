@@ -31,11 +31,11 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QTimer;
 class AlphaPicture;
 class ClockGestures;
+class ClockMenu;
 class DesktopPresence;
 class DialWindow;
 class SettingsExchange;
@@ -72,7 +72,7 @@ public:
     void SetSettingsDialog(TForm2& dialog);
     void SetSettingsDialog(std::function<TForm2&()> build);
 
-    // Components of the layout.
+    // Components of the layout; the menu and its items are ClockMenu's.
     QTimer* Timer1 = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* mnuExit = nullptr;
@@ -126,7 +126,7 @@ public:
     void Timer1Timer();
     void FormDestroy();
 
-    // Placement, dragging and the menu's handlers (app/ClockMenu.cpp).
+    // Placement and the menu's handlers.
     void SetPlace();
     void PopupMenuPopup();
     void mnuMove_Click(QAction* sender);
@@ -184,7 +184,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenu();
     void EndManualDrag();
     // The face of now; a queue of ticks still in the server is cancelled
     // first, since it no longer follows what is painted.
@@ -225,7 +224,7 @@ private:
     std::unique_ptr<ClockGestures> gestures_;
     std::unique_ptr<DialWindow> dialWindow_;
     std::unique_ptr<SettingsExchange> exchange_;
-    QActionGroup* placeGroup_ = nullptr;
+    std::unique_ptr<ClockMenu> menu_;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed
