@@ -268,12 +268,9 @@ void TForm1::ArmTimer() {
     ExpectWakeAt(now + std::chrono::milliseconds(wait));
 }
 
-void TForm1::ExpectWakeAt(WallTime wakeAt) {
-    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, alarmArmedUntil_, presenter_ != nullptr)) {
-        alarmArmedUntil_ = *alarm;
-        jumps_->ExpectWakeBy(*alarm);
-    }
-}
+// Where the ticks go to the X server themselves, arming the alarm costs more
+// than the wake (see AlarmFor).
+void TForm1::ExpectWakeAt(WallTime wakeAt) { jumps_->ExpectWakeAt(wakeAt, /*spanned=*/presenter_ != nullptr); }
 
 void TForm1::TimeJumped(bool zoneFilesChanged) {
     if (zoneFilesChanged) {

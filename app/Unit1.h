@@ -235,7 +235,6 @@ private:
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;
-    std::chrono::system_clock::time_point alarmArmedUntil_;
 };
 
 extern TForm1* Form1;
