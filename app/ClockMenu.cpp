@@ -14,27 +14,30 @@
 namespace {
 
 using Items = ClockMenu::Items;
+using Handlers = ClockMenu::Handlers;
 
 struct ItemRow {
     QAction* Items::*item;
     const char* name;     // the layout's; null for a separator
     const char* caption;  // translated in the context "ClockMenu", which gives the access keys
+    std::function<void()> Handlers::*handler = nullptr;  // a place's is the place handler
 };
 
 // The layout's items in their order.
 constexpr ItemRow kItems[] = {
-    {&Items::mnuAbout, "mnuAbout", QT_TRANSLATE_NOOP("ClockMenu", "About")},
-    {&Items::mnuConf, "mnuConf", QT_TRANSLATE_NOOP("ClockMenu", "設定")},
+    {&Items::mnuAbout, "mnuAbout", QT_TRANSLATE_NOOP("ClockMenu", "About"), &Handlers::about},
+    {&Items::mnuConf, "mnuConf", QT_TRANSLATE_NOOP("ClockMenu", "設定"), &Handlers::settings},
     {&Items::N1, nullptr, nullptr},
     {&Items::mnuMove_Top, "mnuMove_Top", QT_TRANSLATE_NOOP("ClockMenu", "最前面")},
     {&Items::mnuMove_Normal, "mnuMove_Normal", QT_TRANSLATE_NOOP("ClockMenu", "通常")},
     {&Items::mnuMove_Bottom, "mnuMove_Bottom", QT_TRANSLATE_NOOP("ClockMenu", "最後面")},
     {&Items::N3, nullptr, nullptr},
-    {&Items::mnuGoTo, "mnuGoTo", QT_TRANSLATE_NOOP("ClockMenu", "移動許可")},
+    {&Items::mnuGoTo, "mnuGoTo", QT_TRANSLATE_NOOP("ClockMenu", "移動許可"), &Handlers::move},
     {&Items::N2, nullptr, nullptr},
-    {&Items::mnuExit, "mnuExit", QT_TRANSLATE_NOOP("ClockMenu", "終了")},
+    {&Items::mnuExit, "mnuExit", QT_TRANSLATE_NOOP("ClockMenu", "終了"), &Handlers::exit},
 };
 
+// The stacking place each place item stands for.
 constexpr std::pair<QAction* Items::*, int> kPlaces[] = {
     {&Items::mnuMove_Top, kPlaceTop},
     {&Items::mnuMove_Normal, kPlaceNormal},
@@ -54,7 +57,7 @@ void TraceMenu(const QMenu& menu) {
     std::fprintf(stderr, "menu: %s\n", qUtf8Printable(items.join(u'|')));
 }
 
-void Run(QObject& context, QAction* item, std::function<void()> handler) {
+void RunWhenChosen(QObject& context, QAction* item, std::function<void()> handler) {
     QObject::connect(item, &QAction::triggered, &context, [handler = std::move(handler)] { RunHandler(handler); });
 }
 
@@ -67,6 +70,7 @@ ClockMenu::ClockMenu(QWidget& owner, Handlers handlers) {
                                  : menu->addSeparator();
         if (row.name) item->setObjectName(QString::fromLatin1(row.name));
         items_.*row.item = item;
+        if (row.handler) RunWhenChosen(owner, item, handlers.*row.handler);
     }
 
     auto* places = new QActionGroup(&owner);
@@ -75,7 +79,7 @@ ClockMenu::ClockMenu(QWidget& owner, Handlers handlers) {
         QAction* item = items_.*member;
         item->setCheckable(true);
         places->addAction(item);
-        Run(owner, item, [handler = handlers.place, item] { handler(item); });
+        RunWhenChosen(owner, item, [handler = handlers.place, item] { handler(item); });
     }
     items_.mnuGoTo->setCheckable(true);
     items_.mnuGoTo->setChecked(true);
@@ -84,10 +88,6 @@ ClockMenu::ClockMenu(QWidget& owner, Handlers handlers) {
     // After the handler: the menu as it shows.
     if (qEnvironmentVariableIsSet("VELMORIN_TRACE_MENU"))
         QObject::connect(menu, &QMenu::aboutToShow, &owner, [menu] { TraceMenu(*menu); });
-    Run(owner, items_.mnuGoTo, std::move(handlers.move));
-    Run(owner, items_.mnuExit, std::move(handlers.exit));
-    Run(owner, items_.mnuConf, std::move(handlers.settings));
-    Run(owner, items_.mnuAbout, std::move(handlers.about));
 }
 
 void ClockMenu::ShowChoices(int place, bool canMove) {
