@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -48,6 +49,10 @@ void TimeJumps::ExpectWakeBy(std::chrono::system_clock::time_point deadline) {
     alarm.it_value = TimerfdValue(deadline.time_since_epoch());
     // Cancelled whenever the realtime clock is set, however far.
     timerfd_settime(clockFd_.Get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &alarm, nullptr);
+}
+
+void TimeJumps::ExpectWakeAt(std::chrono::system_clock::time_point wakeAt, bool spanned) {
+    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, deadline_, spanned)) ExpectWakeBy(*alarm);
 }
 
 void TimeJumps::ClockFired() {

@@ -30,6 +30,9 @@ public:
     // The clock means to wake by this time: a realtime alarm also fires then,
     // so that a wake the monotonic timer slept through (a suspend) is not lost.
     void ExpectWakeBy(std::chrono::system_clock::time_point deadline);
+    // The clock means to wake at `wakeAt`: the alarm moves only as AlarmFor
+    // says, and with `spanned` reaches past the wake (see AlarmFor).
+    void ExpectWakeAt(std::chrono::system_clock::time_point wakeAt, bool spanned);
 
 private:
     void ClockFired();

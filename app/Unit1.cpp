@@ -2,6 +2,7 @@
 
 #include "AboutCommand.h"
 #include "ClockGestures.h"
+#include "ClockMenu.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
 #include "DialWindow.h"
@@ -16,8 +17,10 @@
 #include "window_manager.h"
 #include "window_shape.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
@@ -51,7 +54,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      ClockSettings(),  // nothing is set until the INI file is read
       systemClock_(!clock),
       clock_(clock ? std::move(clock)
                    : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
@@ -79,11 +81,30 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
             move(at);
             create();
         },
-        face_, dial_, *presence_, *this, Window, *gestures_);
+        face_, dial_, *presence_, Settings, Window, *gestures_);
     exchange_ = std::make_unique<SettingsExchange>(
         *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
         [this](const std::string& name) { return PictureFile(name); });
-    BuildMenu();
+    menu_ = std::make_unique<ClockMenu>(*this, ClockMenu::Handlers{
+        .popup = [this] { PopupMenuPopup(); },
+        .about = [this] { mnuAboutClick(); },
+        .settings = [this] { mnuConfClick(); },
+        .place = [this](QAction* item) { mnuMove_Click(item); },
+        .move = [this] { mnuGoToClick(); },
+        .exit = [this] { mnuExitClick(); },
+    });
+    const ClockMenu::Items& menu = menu_->Menu();
+    PopupMenu = menu.PopupMenu;
+    mnuAbout = menu.mnuAbout;
+    mnuConf = menu.mnuConf;
+    N1 = menu.N1;
+    mnuMove_Top = menu.mnuMove_Top;
+    mnuMove_Normal = menu.mnuMove_Normal;
+    mnuMove_Bottom = menu.mnuMove_Bottom;
+    N3 = menu.N3;
+    mnuGoTo = menu.mnuGoTo;
+    N2 = menu.N2;
+    mnuExit = menu.mnuExit;
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -95,7 +116,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
 
-    FileName.clear();
+    Settings.FileName.clear();
     IniLoadSave(false);
     store_.StartWatching();
     if (const int zoom = ScaleInUse(Window.Scale); zoom != 100) gestures_->SizeTheFace(gestures_->FaceSize(), zoom);
@@ -109,7 +130,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
-    dialWindow_->Prepare(PictureFile(FileName));
+    dialWindow_->Prepare(PictureFile(Settings.FileName));
 }
 
 TForm1::~TForm1() {
@@ -139,7 +160,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
         if (dial_.Empty()) return;
-        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), FileName);
+        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), Settings.FileName);
         if (fitting == gestures_->ZoomInUse()) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
@@ -147,7 +168,7 @@ void TForm1::WatchTheScaleForThePicture() {
             return;
         }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
-                     FileName.c_str(), devicePixelRatioF());
+                     Settings.FileName.c_str(), devicePixelRatioF());
         FreeImage();
         gestures_->SizeTheFace({kLayoutWidth, kLayoutHeight});
     });
@@ -179,8 +200,8 @@ int TForm1::LoadImage() {
         // Judged at the highest scale of any monitor the clock may be moved to.
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
-        if (dial_.Load(PictureFile(FileName), FileName, HighestScale(*this), ScaleInUse(Window.Scale),
-                       {.colourKey = TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
+        if (dial_.Load(PictureFile(Settings.FileName), Settings.FileName, HighestScale(*this), ScaleInUse(Window.Scale),
+                       {.colourKey = Settings.TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
             return 1;
         gestures_->SizeTheFace(dial_.OwnSize(), dial_.Zoom());
         dialWindow_->Show();
@@ -211,11 +232,6 @@ void TForm1::wheelEvent(QWheelEvent* event) {
     if (!gestures_->Wheel(*event)) QWidget::wheelEvent(event);
 }
 
-// A drag the window followed has ended: its place is saved now.
-void TForm1::EndManualDrag() {
-    if (presence_->SavePending()) SaveSettings();
-}
-
 // ---- The tick and the paint -------------------------------------------------
 
 int TForm1::MsecToNextSecond() { return MsecToWake(MsIntoSecond(std::chrono::system_clock::now()), {}); }
@@ -224,20 +240,20 @@ int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock
 
 int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
-    if (S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
+    if (Settings.S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
     FaceTime now = systemClock_ ? FaceTimeAt(zone_.Zone(), moment) : clock_();
     const int intoSecond = now.millisecond;
     const QSize own = OwnFaceSize();
     if (Sweeping()) {
-        const int frames =
-            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * gestures_->ZoomInUse() / 100);
+        const int frames = SweepFramesPerSecond(Settings, own.width(), own.height(),
+                                                devicePixelRatioF() * gestures_->ZoomInUse() / 100);
         return MsecToWake(intoSecond, {NextChange::Kind::SweepFrame, frames});
     }
     now.millisecond = 0;
     const std::int64_t utc = duration_cast<seconds>(moment.time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
     if (const std::optional<std::int64_t> change = zone_.Zone().NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
+    const int sleep = SecondsToNextHandChange(Settings, own.width(), own.height(), now,
                                               static_cast<int>(std::max<std::int64_t>(limit, 1)));
     return MsecToWake(intoSecond, {NextChange::Kind::HandMove, 1, sleep});
 } catch (...) {
@@ -252,12 +268,9 @@ void TForm1::ArmTimer() {
     ExpectWakeAt(now + std::chrono::milliseconds(wait));
 }
 
-void TForm1::ExpectWakeAt(WallTime wakeAt) {
-    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, alarmArmedUntil_, presenter_ != nullptr)) {
-        alarmArmedUntil_ = *alarm;
-        jumps_->ExpectWakeBy(*alarm);
-    }
-}
+// Where the ticks go to the X server themselves, arming the alarm costs more
+// than the wake (see AlarmFor).
+void TForm1::ExpectWakeAt(WallTime wakeAt) { jumps_->ExpectWakeAt(wakeAt, /*spanned=*/presenter_ != nullptr); }
 
 void TForm1::TimeJumped(bool zoneFilesChanged) {
     if (zoneFilesChanged) {
@@ -309,7 +322,7 @@ bool TForm1::PresentTick() {
 }
 
 bool TForm1::QueueTicks() {
-    if (!systemClock_ || S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
+    if (!systemClock_ || Settings.S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
     const QWindow* window = windowHandle();
     if (!window || !window->isExposed()) return false;
     using namespace std::chrono;
@@ -381,7 +394,7 @@ void TForm1::ComposeFaceAt(FaceTime now) {
     if (!Sweeping()) now.millisecond = 0;
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
-    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
+    face_.Compose(ComputeFaceLayout(Settings, own.width(), own.height(), now), own.width(), own.height(),
                   BmpHandle, devicePixelRatioF(), {.scalePercent = gestures_->ZoomInUse(), .smooth = Window.Smooth});
 }
 
@@ -456,7 +469,7 @@ StoredSettings TForm1::CurrentSettings(QPoint at) const {
     WindowSettings window = Window;
     window.Left = at.x();
     window.Top = at.y();
-    return {*this, window};
+    return {Settings, window};
 }
 
 void TForm1::IniLoadSave(bool write) {
@@ -481,7 +494,7 @@ void TForm1::IniLoadSave(bool write) {
         return;
     }
     const StoredSettings stored = store_.Read();
-    static_cast<ClockSettings&>(*this) = stored.settings;
+    Settings = stored.settings;
     Window = stored.window;
     presence_->PositionSaved({Window.Left, Window.Top});
     move(Window.Left, Window.Top);
@@ -521,12 +534,12 @@ void TForm1::SetSettingsDialog(std::function<TForm2&()> build) { exchange_->SetD
 
 int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
     if (takeOnly) return TakeSettings(exchange_->Present());
-    const std::optional<ClockSettings> chosen = exchange_->Ask(*this, startupMode);
+    const std::optional<ClockSettings> chosen = exchange_->Ask(Settings, startupMode);
     return chosen ? TakeSettings(*chosen) : 0;
 }
 
 int TForm1::TakeSettings(const ClockSettings& settings) {
-    static_cast<ClockSettings&>(*this) = settings;
+    Settings = settings;
     // Kept even when the picture then fails: the dialog shows them again,
     // and they are what the user chose.
     SaveSettings();
@@ -550,3 +563,41 @@ void TForm1::mnuConfClick() {
 }
 
 void TForm1::mnuAboutClick() { ShowAboutBox(*this); }
+
+// ---- Placement, the menu and dragging ----------------------------------------
+
+void TForm1::SetPlace() { presence_->SetPlace(Place); }
+
+void TForm1::PopupMenuPopup() { menu_->ShowChoices(Place, CanMove); }
+
+void TForm1::mnuMove_Click(QAction* sender) {
+    if (const std::optional<int> place = menu_->PlaceOf(sender)) Place = *place;
+    SaveSettings();  // before the window manager shows the change
+    SetPlace();
+    RepaintNow();
+}
+
+void TForm1::mnuGoToClick() {
+    CanMove = !CanMove;
+    SaveSettings();
+    RepaintNow();
+}
+
+void TForm1::mnuExitClick() { close(); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
+
+void TForm1::mousePressEvent(QMouseEvent* event) { drag_.Press(*event, CanMove); }
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.Move(*event)) EndManualDrag();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_.Release(*event)) EndManualDrag();
+}
+
+// A drag the window followed has ended: its place is saved now.
+void TForm1::EndManualDrag() {
+    if (presence_->SavePending()) SaveSettings();
+}

@@ -31,11 +31,11 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QTimer;
 class AlphaPicture;
 class ClockGestures;
+class ClockMenu;
 class DesktopPresence;
 class DialWindow;
 class SettingsExchange;
@@ -47,7 +47,7 @@ class WindowShape;
 
 namespace platform { class TIniFile; }
 
-class TForm1 : public QWidget, public ClockSettings {
+class TForm1 : public QWidget {
     // Before the face-image fields, which are its own.
     LoadedDial dial_;
 
@@ -72,7 +72,7 @@ public:
     void SetSettingsDialog(TForm2& dialog);
     void SetSettingsDialog(std::function<TForm2&()> build);
 
-    // Components of the layout.
+    // Components of the layout; the menu and its items are ClockMenu's.
     QTimer* Timer1 = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* mnuExit = nullptr;
@@ -93,6 +93,10 @@ public:
     BitmapHolder& BmpHandle = dial_.BmpHandle;
     PaletteHolder& PalHandle = dial_.PalHandle;
     HRGN& Region = dial_.Region;
+
+    // The face's settings, taken from the file and the settings dialog and
+    // given to them whole; value-initialised, nothing is set until the file is read.
+    ClockSettings Settings;
 
     // What only the window keeps, taken from the file and given to it whole:
     // the menu's choices, and what gestures on the clock or the file alone
@@ -122,7 +126,7 @@ public:
     void Timer1Timer();
     void FormDestroy();
 
-    // Placement, dragging and the menu's handlers (app/ClockMenu.cpp).
+    // Placement and the menu's handlers.
     void SetPlace();
     void PopupMenuPopup();
     void mnuMove_Click(QAction* sender);
@@ -180,7 +184,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenu();
     void EndManualDrag();
     // The face of now; a queue of ticks still in the server is cancelled
     // first, since it no longer follows what is painted.
@@ -207,7 +210,7 @@ private:
     // Settings and the file (app/Unit1.cpp).
     StoredSettings CurrentSettings(QPoint at) const;
     void ShowStoredSettings(const StoredSettings& stored);
-    bool Sweeping() const { return Window.Sweep && S_LENGTH > 0; }
+    bool Sweeping() const { return Window.Sweep && Settings.S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const;
 
@@ -221,7 +224,7 @@ private:
     std::unique_ptr<ClockGestures> gestures_;
     std::unique_ptr<DialWindow> dialWindow_;
     std::unique_ptr<SettingsExchange> exchange_;
-    QActionGroup* placeGroup_ = nullptr;
+    std::unique_ptr<ClockMenu> menu_;
     FaceFrame face_;
     QRect lastPresented_;
     bool presenting_ = false;  // the paint shows the frame just composed
@@ -232,7 +235,6 @@ private:
     // Device pixels sent by ticks since Qt last painted them: its backing
     // store still has the old hands there, and an expose would show them.
     QRect staleInBackingStore_;
-    std::chrono::system_clock::time_point alarmArmedUntil_;
 };
 
 extern TForm1* Form1;

@@ -123,7 +123,7 @@ TEST_F(ClockTest, EditedPictureIsLoadedAsTheDialogWouldLoadIt) {
     ASSERT_TRUE(form.BmpInfo);
     const int width = form.BmpInfo->bmiHeader.biWidth;
     Replace(IniPath(), IniFor(Dial("square-holes.bmp")));
-    ASSERT_TRUE(WaitFor([&] { return form.FileName == Dial("square-holes.bmp"); }));
+    ASSERT_TRUE(WaitFor([&] { return form.Settings.FileName == Dial("square-holes.bmp"); }));
     ASSERT_TRUE(form.BmpInfo) << "the picture of the edited FILENAME did not load";
     EXPECT_NE(form.BmpInfo->bmiHeader.biWidth, width);
     EXPECT_EQ(form.width(), form.BmpInfo->bmiHeader.biWidth);
