@@ -51,5 +51,6 @@ public:
 
 // The presenter for `window`'s display, showing `face`. `composeNow`
 // composes the face of now into it, for a paint that Qt asks for on its
-// own. All three outlive the presenter; the window's native window may change.
+// own. The window and the face outlive the presenter; the window's native
+// window may change.
 std::unique_ptr<FacePresenter> MakeFacePresenter(QWidget& window, FaceFrame& face, std::function<void()> composeNow);
