@@ -6,12 +6,11 @@
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
 #include "DialWindow.h"
+#include "FacePresenter.h"
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
 #include "TickSchedule.h"
 #include "TimeJumps.h"
-#include "X11FacePresenter.h"
-#include "device_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
 #include "window_manager.h"
@@ -21,13 +20,10 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QPaintEngine>
-#include <QPainter>
 #include <QPaintEvent>
-#include <QScopeGuard>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -110,8 +106,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    presenter_ = X11FacePresenter::For(*this);
-    if (presenter_) face_.KeepScreenCopy(false);
+    presenter_ = MakeFacePresenter(*this, face_, [this] { ComposeFace(); });
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
@@ -146,7 +141,6 @@ TForm1::~TForm1() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    ListenForExposes();
     // Runs before the window is first mapped: it appears at the picture's
     // size and, with transparency on, already cut to its shape.
     if (shownOnce_ || event->spontaneous()) return;
@@ -270,7 +264,7 @@ void TForm1::ArmTimer() {
 
 // Where the ticks go to the X server themselves, arming the alarm costs more
 // than the wake (see AlarmFor).
-void TForm1::ExpectWakeAt(WallTime wakeAt) { jumps_->ExpectWakeAt(wakeAt, /*spanned=*/presenter_ != nullptr); }
+void TForm1::ExpectWakeAt(WallTime wakeAt) { jumps_->ExpectWakeAt(wakeAt, presenter_->SendsItself()); }
 
 void TForm1::TimeJumped(bool zoneFilesChanged) {
     if (zoneFilesChanged) {
@@ -286,7 +280,6 @@ void TForm1::ChooseZone() { jumps_->WatchFiles(zone_.Choose(Window.TimeZone)); }
 QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const { return zone_.DateTipText(moment); }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WinIdChange) ListenForExposes();
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     // Qt asks only while the pointer rests without a button pressed, and a
     // press hides the tip, so the menu and a drag start as before.
@@ -298,95 +291,25 @@ bool TForm1::event(QEvent* event) {
 void TForm1::Timer1Timer() {
     ArmTimer();  // first, so an exception in the paint does not stop the clock
     RunHandler([this] {
-        if (!presenter_ || !PresentTick()) FormPaint();
+        if (!QueueTicks()) FormPaint();
     });
-}
-
-bool TForm1::PresentTick() {
-    if (QueueTicks()) return true;
-    const std::optional<QRect> next = ComposeNextFrame();
-    if (!next) return true;
-    const QRect changed = *next;
-    if (changed.isEmpty()) {
-        face_.Settled();
-        return true;
-    }
-    // Nothing reaches an unmapped window; the expose that maps it paints.
-    const QWindow* window = windowHandle();
-    if (!window || !window->isExposed()) return true;
-    if (!presenter_->Show(face_.Image(), face_.PendingBands())) return false;
-    face_.Shown(changed);
-    face_.Settled();
-    staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
-    return true;
 }
 
 bool TForm1::QueueTicks() {
-    if (!systemClock_ || Settings.S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
-    const QWindow* window = windowHandle();
-    if (!window || !window->isExposed()) return false;
-    using namespace std::chrono;
-    if (const auto until = presenter_->QueuedUntil(); until && *until > steady_clock::now()) StopQueuedTicks();
-    if (!presenter_->BeginQueue()) return false;
-    const auto realNow = system_clock::now();
-    const auto steadyNow = steady_clock::now();
-    const auto second = floor<seconds>(realNow);
-    QRect queued;
-    // Until the queue is sent the frame is ahead of the screen: on any way
-    // out before that, the next showing sends it whole.
-    bool sent = false;
-    const auto unsent = qScopeGuard([&] {
-        if (!sent) face_.ScreenUnknown();
-    });
-    for (int tick = 0; tick < kQueuedTicks; ++tick) {
-        const auto at = second + seconds(tick);
-        ComposeFaceAt(FaceTimeAt(zone_.Zone(), at));
-        // The bands hold everything that changed: their bounds are the changed rectangle.
-        const std::vector<QRect>& bands = face_.PendingBands();
-        QRect changed;
-        for (const QRect& band : bands) changed |= band;
-        if (!changed.isEmpty()) {
-            const auto due = steadyNow + duration_cast<steady_clock::duration>(ShownAt(at) - realNow);
-            if (!presenter_->QueueFrame(due, face_.Image(), bands)) return false;
-            face_.Shown(changed);
-            queued |= changed;
-        }
-        face_.Settled();
-        if (tick == 0) lastPresented_ = changed;
-    }
-    presenter_->SendQueue();
-    sent = true;
-    staleInBackingStore_ |= queued;
+    // Only the system's clock gives later seconds now, and only a ticking
+    // second hand holds still within each.
+    if (!systemClock_ || Settings.S_LENGTH <= 0 || Sweeping()) return false;
+    const std::optional<WallTime> next = presenter_->Queue(
+        kQueuedTicks, [this](WallTime second) { ComposeFaceAt(FaceTimeAt(zone_.Zone(), second)); });
+    if (!next) return false;
     // Awake again for the next queue, or the realtime alarm once the clock is set.
-    const WallTime next = ShownAt(second + seconds(kQueuedTicks));
-    Timer1->start(MsecUntil(next, system_clock::now()));
-    ExpectWakeAt(next);
+    Timer1->start(MsecUntil(*next, std::chrono::system_clock::now()));
+    ExpectWakeAt(*next);
     return true;
 }
 
-void TForm1::StopQueuedTicks() {
-    presenter_->Cancel();
-    // Which of its ticks reached the window is not known.
-    face_.ScreenUnknown();
-    ArmTimer();
-}
-
-void TForm1::ListenForExposes() {
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // Qt answers an expose from its backing store without painting: what the
-    // ticks sent since must be painted into it first.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && !staleInBackingStore_.isEmpty()) {
-        update(LogicalCover(staleInBackingStore_, face_.Image().devicePixelRatio(), rect()));
-        staleInBackingStore_ = QRect();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm1::ComposeFace() {
-    if (presenter_ && presenter_->QueuedUntil()) StopQueuedTicks();
+    if (presenter_->Cancel()) ArmTimer();
     ComposeFaceAt(clock_());
 }
 
@@ -398,58 +321,20 @@ void TForm1::ComposeFaceAt(FaceTime now) {
                   BmpHandle, devicePixelRatioF(), {.scalePercent = gestures_->ZoomInUse(), .smooth = Window.Smooth});
 }
 
-std::optional<QRect> TForm1::ComposeNextFrame() {
-    ComposeFace();
-    // The face is composed whole; only what changed since the last frame is
-    // sent to the screen.
-    const QRect changed = face_.ChangedRect();
-    lastPresented_ = changed;
-    if (!isVisible()) {
-        face_.ScreenUnknown();
-        return std::nullopt;
-    }
-    return changed;
-}
-
 void TForm1::FormPaint() {
-    const std::optional<QRect> next = ComposeNextFrame();
-    if (!next) return;
-    const QRect changed = *next;
-    const long shownBefore = face_.ShownCount();
-    if (!changed.isEmpty()) {
-        presenting_ = true;
-        repaint(LogicalCover(changed, face_.Image().devicePixelRatio(), rect()));
-        presenting_ = false;
-    }
-    // Unless the window system took no paint, everything that differed is on
-    // the screen now.
-    if (changed.isEmpty() || face_.ShownCount() != shownBefore) face_.Settled();
+    ComposeFace();
+    presenter_->Show();
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
-    if (!presenting_) ComposeFace();
-    QPainter painter(this);
-    // A translucent frame replaces what the window held, alpha and all.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // The frame has the window's device pixels: drawn whole, the paint's clip
-    // takes what this paint covers, pixel for pixel at any scale.
-    painter.drawImage(QPointF(0, 0), face_.Image());
-    // Which device pixels that is, as the paint engine has them; no clip at
-    // all lets the whole frame through.
-    const QRegion clip = painter.paintEngine()->systemClip();
-    const QRegion painted = clip.isEmpty() ? QRegion(face_.Image().rect()) : clip;
-    face_.Shown(painted);
-    if (!staleInBackingStore_.isEmpty() && (QRegion(staleInBackingStore_) - painted).isEmpty())
-        staleInBackingStore_ = QRect();
-}
+void TForm1::paintEvent(QPaintEvent*) { presenter_->Paint(); }
 
 void TForm1::RepaintNow() {
     ArmTimer();  // the settings may have given or taken the second hand
     ComposeFace();
-    presenting_ = true;
-    repaint();
-    presenting_ = false;
+    presenter_->ShowWhole();
 }
+
+QRect TForm1::LastPresentedRect() const { return presenter_->LastSent(); }
 
 // ---- Settings ----------------------------------------------------------------
 

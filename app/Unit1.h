@@ -143,7 +143,7 @@ public:
 
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
-    QRect LastPresentedRect() const { return lastPresented_; }
+    QRect LastPresentedRect() const;
     // SCALE as the clock shows it: clamped, and limited to the memory budget.
     int ZoomInUse() const;
     const WindowShape& Shape() const;
@@ -181,30 +181,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EndManualDrag();
-    // The face of now; a queue of ticks still in the server is cancelled
-    // first, since it no longer follows what is painted.
+    // The face of now; ticks still queued are cancelled first, since they
+    // no longer follow what is shown.
     void ComposeFace();
     void ComposeFaceAt(FaceTime time);
-    // Composes the next frame and gives what changed on the screen; nothing
-    // when the window is hidden and the screen's copy is forgotten.
-    std::optional<QRect> ComposeNextFrame();
     void RepaintNow();
     void ArmTimer();
     // The realtime alarm for a wake due then (see AlarmFor).
     void ExpectWakeAt(WallTime wakeAt);
-    // A tick on X11: a minute of ticks queued in the server, or the changed
-    // rectangle put to the window directly, not through Qt's repaint; false
-    // when the window takes neither and Qt must paint it.
-    bool PresentTick();
     // Composes this second's frame and those of the next minute and leaves
-    // their showing to the X server: true when they are queued.
+    // their showing to the presenter: true when they are queued.
     bool QueueTicks();
-    void StopQueuedTicks();
-    void ListenForExposes();
     void WatchTheScaleForThePicture();
     void ChooseZone();
     // Settings and the file (app/Unit1.cpp).
@@ -226,15 +216,10 @@ private:
     std::unique_ptr<SettingsExchange> exchange_;
     std::unique_ptr<ClockMenu> menu_;
     FaceFrame face_;
-    QRect lastPresented_;
-    bool presenting_ = false;  // the paint shows the frame just composed
     bool shownOnce_ = false;
     bool destroyed_ = false;
     WindowDrag drag_{*this};
     std::unique_ptr<FacePresenter> presenter_;
-    // Device pixels sent by ticks since Qt last painted them: its backing
-    // store still has the old hands there, and an expose would show them.
-    QRect staleInBackingStore_;
 };
 
 extern TForm1* Form1;

@@ -59,7 +59,7 @@ case "$program" in
       put them in the server's pixmaps|X11TickQueue::Add(
       send the waits and copies|X11TickQueue::Commit(
       learn the server's time|X11TickQueue::CalibrateServerTime(
-    without a queue: send to the window (PutImage)|X11Presenter::Put(
+    without a queue: send to the window (PutImage)|X11Put::Put(
     repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
       of which the widget's paint|QWidgetPrivate::drawWidget(
       of which the flush to the window|QBackingStore::flush(
