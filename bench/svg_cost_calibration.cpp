@@ -1,7 +1,7 @@
 // The drawing cost of SVG dials against the time drawing them takes, for
 // the bound kMostDrawingCost: drawings of each kind the measuring device
 // counts (large translucent shapes, gradients, wide strokes, many small
-// elements, long paths, text), each printed with its cost, the time of one
+// elements, long paths, shapes spanning many rows, text), each printed with its cost, the time of one
 // drawing and the nanoseconds per unit of cost. Runs on the offscreen
 // platform:  velmorin_svg_cost_calibration
 #include "DrawingCost.h"
@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
         {"a path of 400000 points", "<path fill='none' stroke='black' d='M0 0" + Repeated(400000, [](std::mt19937& r) {
              return " L" + std::to_string(Coordinate(r)) + " " + std::to_string(Coordinate(r));
          }) + "'/>"},
+        {"1000 thin shapes spanning every row", Repeated(1000, [](std::mt19937& r) {
+             const std::string x = std::to_string(Coordinate(r)), side = std::to_string(kSide);
+             return "<path d='M" + x + " 0 l5 " + side + " l-4 0 z'/>";
+         })},
         {"20000 words of text", Repeated(2000, [](std::mt19937& r) {
              return "<text x='" + std::to_string(Coordinate(r)) + "' y='" + std::to_string(Coordinate(r)) +
                     "' font-size='40'>one two three four five six seven eight nine ten</text>";

@@ -73,7 +73,8 @@ private:
         QRectF area = cosmeticPen_ ? transform_.mapRect(shape).adjusted(-half, -half, half, half)
                                    : transform_.mapRect(shape.adjusted(-half, -half, half, half));
         area = area.adjusted(-1, -1, 1, 1) & device_;
-        if (!area.isEmpty()) cost_.area += area.width() * area.height();
+        if (!area.isEmpty())
+            cost_.area += std::max(area.width() * area.height(), kPixelsPerSquaredRow * area.height() * area.height());
         cost_.steps += kPixelsPerCall + steps;
     }
 

@@ -20,10 +20,18 @@ inline constexpr double kPixelsPerCall = 2000;
 inline constexpr double kPixelsPerPoint = 20;
 inline constexpr double kPixelsPerOutlinePixel = 8;
 inline constexpr double kPixelsPerCharacter = 10000;
+// Qt's antialiasing rasterizer walks a shape's outline once for each band
+// of rows it fills, and the bands grow no taller with the shape: a shape
+// spanning n rows costs at least as much as painting 0.3 n² pixels, which
+// for a thin one is far more than its area (a 7-pixel wide dial 180,000
+// rows tall took 3 s).
+inline constexpr double kPixelsPerSquaredRow = 0.3;
 
 // The cost of a drawing in pixels painted.
 struct DrawingCost {
-    double area = 0;   // device pixels the calls cover, overlaps counted again
+    // What grows with the device's area: the pixels the calls cover,
+    // overlaps counted again, or for a thin shape its rows squared.
+    double area = 0;
     double steps = 0;  // the calls, their points and outlines, text
     // Drawn at `areaScale` times as many device pixels.
     double At(double areaScale) const { return area * areaScale + steps; }

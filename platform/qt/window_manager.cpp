@@ -124,6 +124,11 @@ SystemMove StartSystemMove(QWidget* window, QPoint globalPos) {
 
     const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
     if (!RootSupports(c, root, moveResize)) return SystemMove::Unsupported;
+    // i3 takes no _NET_WM_MOVERESIZE_CANCEL: a release that comes before
+    // its grab would leave the window on the pointer until the next click.
+    // It moves a floating window where the program asks, so the program
+    // follows the pointer itself.
+    if (WindowManagerName() == "i3") return SystemMove::Unsupported;
 
     // The press Qt delivers may be long past: the server knows whether the
     // button is still down.
@@ -240,24 +245,26 @@ bool ServerIsXWayland() {
     return xwayland;
 }
 
-bool WindowManagerIsWlroots() {
+std::string WindowManagerName() {
     xcb_connection_t* c = X11Connection();
-    if (!c) return false;
+    if (!c) return {};
     // EWMH: the window manager names itself on the window the root's
     // _NET_SUPPORTING_WM_CHECK points to.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4) return false;
+    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4) return {};
     const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
-    constexpr std::string_view kWlroots = "wlroots wm";
+    constexpr std::uint32_t kMostWords = 16;  // names are short; a longer one is not one we look for
     const XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, wm, InternAtom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 4), nullptr));
-    if (!name || name->format != 8) return false;
-    const std::string_view text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-    return text == kWlroots;
+        c, xcb_get_property(c, 0, wm, InternAtom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, kMostWords),
+        nullptr));
+    if (!name || name->format != 8) return {};
+    return {static_cast<const char*>(xcb_get_property_value(name.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(name.get()))};
 }
+
+bool WindowManagerIsWlroots() { return WindowManagerName() == "wlroots wm"; }
 
 void MapAgain(QWidget* window) {
     xcb_connection_t* c = X11Connection();

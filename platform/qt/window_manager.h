@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -45,6 +46,8 @@ void SetStackingState(QWidget* window, bool above, bool below);
 // does with X11's hints only what it chooses to.
 bool ServerIsXWayland();
 
+// The name the window manager gives itself (EWMH), empty without one.
+std::string WindowManagerName();
 // The window manager is wlroots' (sway and the other wlroots compositors,
 // through XWayland): it stacks an X11 window on top only as the window maps
 // or as the compositor focuses it, and takes _NET_ACTIVE_WINDOW and a raise

@@ -98,6 +98,13 @@ QByteArray TwentyThousandTranslucentCircles() {
     return Svg(2000, body);
 }
 
+// Small in memory, but Qt's rasterizer takes time in the square of the rows
+// a shape spans: 7 s to draw once here.
+QByteArray TriangleOf180000Rows() {
+    return Svg(7, "").replace("height='7'", "height='180000'").replace(
+        "</svg>", "<path d='M1 0 L6 180000 L2 180000 z'/></svg>");
+}
+
 // 1000 x 1000, each of its 550 circles of a translucent gradient covering
 // it: within the bound drawn at its own size, 25 times beyond
 // it drawn five times as large.
@@ -137,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryCase{"SvgOfThreeMillionGroups", "groups.svg", ThreeMillionGroups, false},
                       MemoryCase{"SvgOfTenEmbeddedPngs", "pictures.svg", TenEmbedded5000x5000Pngs, false},
                       MemoryCase{"SvgTooCostlyToDraw", "circles.svg", TwentyThousandTranslucentCircles, false},
+                      MemoryCase{"SvgShapeTooTallToDrawQuickly", "tall.svg", TriangleOf180000Rows, false, nullptr, 2},
                       MemoryCase{"SvgZoomedBeyondTheBoundIsDrawnSmaller", "zoomed.svg", CirclesJustWithinTheBound,
                                  true, "5", 4}),
     [](const auto& info) { return std::string(info.param.name); });
