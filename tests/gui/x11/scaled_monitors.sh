@@ -32,9 +32,11 @@ stands_as() {
     grep -q "Width: $3\$" <<<"$info" && grep -q "Height: $4\$" <<<"$info" || return 1
   [ -z "${also:-}" ] || $also "$@"
 }
-# what="..." expect X Y WIDTH HEIGHT: waits for stands_as, or fails the test saying what.
+# what="..." expect X Y WIDTH HEIGHT: waits for stands_as (up to
+# $expect_limit seconds, 30 unless the test sets more), or fails the test
+# saying what.
 expect() {
-  if ! wait_until 30 stands_as "$@"; then
+  if ! wait_until "${expect_limit:-30}" stands_as "$@"; then
     echo "FAIL: $what: expected the clock at $1, $2, $3 x $4; it has:"
     xwininfo -id "$window" | grep -E 'Absolute|Width|Height'
     xwininfo -shape -id "$window" | grep -E 'shape extents'
