@@ -11,6 +11,9 @@ program="$1" caught_up="$2"
 
 scaled_session monitor-added-zoom 5400x3400x24
 xrandr --setmonitor LEFT 2000/530x3400/900+0+0 none >/dev/null
+# Xvfb's own monitor spans the whole screen, over LEFT and the RIGHT to come;
+# a desktop's monitors do not overlap (see scaled_monitors.sh).
+xrandr --delmonitor screen >/dev/null 2>&1
 xrandr --listmonitors | grep -q ' LEFT ' || { echo "could not make the RandR monitor"; exit 1; }
 
 # 1200 x 1200 opaque pixels, a few kilobytes: at 150 % its face fits at
@@ -35,9 +38,8 @@ what="started with the dial on the only monitor, at 150 %" expect 10 10 1800 180
 
 xrandr --setmonitor RIGHT 3400/900x3400/900+2000+0 none >/dev/null
 xrandr --listmonitors | grep -q ' RIGHT ' || { echo "could not connect the second monitor"; exit 1; }
-# Moved there before the clock has the new monitor, the clock stays on the
-# one it knows, at scale 1: the move waits until the clock has handled the
-# server's news of it.
+# Each move once the clock and the window manager have handled all before
+# it: the new monitor, and the clock's own change of size.
 "$caught_up" "$window" || { echo "FAIL: the clock stopped answering after the monitor came"; exit 1; }
 xdotool windowmove "$window" 2010 10
 what="moved onto the monitor at 200 % connected since, at 136 %" expect 2010 10 3264 3264

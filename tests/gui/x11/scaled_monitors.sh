@@ -1,7 +1,11 @@
 # Sourced by the tests of a clock on RandR monitors of different scales, one
 # Xvfb screen split into LEFT at 100 % and RIGHT at 200 %
 # (QT_SCREEN_SCALE_FACTORS). The test copies the program and its dial into
-# $work, then calls start_scaled_clock and expect.
+# $work, then calls start_scaled_clock and expect. Xvfb's own monitor,
+# "screen", spans the whole screen and so overlaps the test's: the test
+# deletes it, or Qt may keep the clock on it (a window stays on the first
+# screen that holds its centre), and a clock on the monitor at 200 % with it
+# there once stopped answering for half a minute.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/desktop_session.sh"
 
