@@ -4,8 +4,7 @@
 # $work, then calls start_scaled_clock and expect. Xvfb's own monitor,
 # "screen", spans the whole screen and so overlaps the test's: the test
 # deletes it, or Qt may keep the clock on it (a window stays on the first
-# screen that holds its centre), and a clock on the monitor at 200 % with it
-# there once stopped answering for half a minute.
+# screen that holds its centre).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/desktop_session.sh"
 
