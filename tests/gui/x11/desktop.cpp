@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPoll = 20ms;
-constexpr auto kMenuSettles = 250ms;
 constexpr const char* kClockTitle = "Velmorin";
 
 void Put16(std::string& out, unsigned v) {
@@ -406,12 +405,8 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
         return menu != 0;
     });
     // The menu takes the keyboard once it is up and the clock has handled
-    // its showing. A menu opened again within about 150 ms of this one
-    // closing is closed at once by the focus changes that follow in Qt, on
-    // every window manager, and nothing the server can be asked shows when
-    // they are over: the one pause left in the desktop tests.
+    // its showing, and the release of the click with it.
     if (menu && !CaughtUp(x, menu)) return 0;
-    if (menu) std::this_thread::sleep_for(kMenuSettles);
     return menu;
 }
 

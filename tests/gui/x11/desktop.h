@@ -143,8 +143,13 @@ void Activate(xcb_window_t window);
 }  // namespace person
 
 // A right click at (x, y) that should open the clock's menu: the menu's
-// window, or 0 when none appeared.
+// window, or 0 when none appeared. Two right clicks within Qt's double-click
+// time (400 ms) and distance (5 pixels) are a double click, and its second
+// press, on the corner of the menu the first opened, closes that menu: a
+// test that opens the menu again at once clicks at least kNextClickApart
+// pixels from the last click.
 xcb_window_t OpenMenuAt(XProbe& x, int px, int py);
+constexpr int kNextClickApart = 12;
 // The menu opened at (x, y) and its first item, About, chosen: the box's
 // window once it is viewable, or 0 when no menu or no box appeared.
 xcb_window_t OpenAboutBoxAt(XProbe& x, int px, int py);

@@ -275,10 +275,11 @@ TEST_F(PlacementOnX11, ExitEndsTheProgramAndKeepsPlaceDragPermissionAndPosition)
         << "the drag did not move the clock to " << kClockLeft + 60 << ", " << kClockTop + 40 << " but to "
         << ToString(clock.Geometry());
     const ScreenRect dragged = clock.Geometry();
+    // Each menu opened apart from the last: see OpenMenuAt.
     const int px = kOnClockX + 60, py = kOnClockY + 40;
     ASSERT_TRUE(Choose(clock, kBottom, px, py));
-    ASSERT_TRUE(Choose(clock, kGoTo, px, py));
-    ASSERT_TRUE(Choose(clock, kExit, px, py));
+    ASSERT_TRUE(Choose(clock, kGoTo, px + kNextClickApart, py));
+    ASSERT_TRUE(Choose(clock, kExit, px, py + kNextClickApart));
 
     const std::optional<int> status = clock.WaitForExit(5s);
     ASSERT_TRUE(status) << "after choosing 終了 the clock is still running";

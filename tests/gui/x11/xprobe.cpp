@@ -260,6 +260,11 @@ std::pair<int, int> XProbe::Pointer() {
     return r ? std::pair<int, int>{r->root_x, r->root_y} : std::pair<int, int>{-1, -1};
 }
 
+xcb_window_t XProbe::InputFocus() {
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    return r ? r->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 void XProbe::SendToWindowManager(xcb_window_t window, const char* type, std::uint32_t first, std::uint32_t second) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;

@@ -71,6 +71,8 @@ public:
 
     ScreenPixels Grab(const ScreenRect& area);
     std::pair<int, int> Pointer();
+    // The window that keys typed now go to.
+    xcb_window_t InputFocus();
 
     // An ordinary managed window with a plain background, asking to stand at
     // `area` (the window manager adds its frame around it).
