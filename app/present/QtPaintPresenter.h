@@ -19,6 +19,7 @@ public:
     void Show() override;
     void ShowWhole() override;
     void Paint() override;
+    void ShowAnew() override;
     std::optional<WallTime> Queue(int, const ComposeAt&) override { return std::nullopt; }
     bool Cancel() override { return false; }
     bool SendsItself() const override { return false; }

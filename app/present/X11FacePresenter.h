@@ -21,6 +21,7 @@ public:
     void Show() override;
     void ShowWhole() override { paint_.ShowWhole(); }
     void Paint() override { paint_.Paint(); }
+    void ShowAnew() override { paint_.ShowAnew(); }
     std::optional<WallTime> Queue(int seconds, const ComposeAt& compose) override;
     bool Cancel() override;
     bool SendsItself() const override { return true; }
