@@ -50,9 +50,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      systemClock_(!clock),
-      clock_(clock ? std::move(clock)
-                   : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
+      zone_(std::move(clock)),
       store_(*this, std::move(settingsFile), [this] { RunHandler([this] { SettingsFileChanged(); }); }),
       dialFolders_(DialFolders(executable, store_.File().path)) {
     Form1 = this;
@@ -310,7 +308,7 @@ bool TForm1::QueueTicks() {
 
 void TForm1::ComposeFace() {
     if (presenter_->Cancel()) ArmTimer();
-    ComposeFaceAt(clock_());
+    ComposeFaceAt(zone_.Now());
 }
 
 void TForm1::ComposeFaceAt(FaceTime now) {
