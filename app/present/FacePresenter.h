@@ -29,13 +29,13 @@ public:
     // changed (another picture, other settings) its backing store must hold
     // the new face too.
     virtual void ShowWhole() = 0;
-    // The window's paintEvent: Qt paints what it asks for, exposed or updated.
-    virtual void Paint() = 0;
     // The window's look changed under the frame (its outline, how it
     // blends): what the screen shows is no longer known, and Qt paints the
     // face of now whole when it next paints. Nothing while it is hidden:
     // its next showing sends everything anyway.
     virtual void ShowAnew() = 0;
+    // The window's paintEvent: Qt paints what it asks for, exposed or updated.
+    virtual void Paint() = 0;
 
     // The next `seconds` seconds' frames, this one's first, composed by
     // `compose` and handed to the display ahead of their moments: the moment

@@ -19,11 +19,11 @@ public:
     void Show() override;
     void ShowWhole() override;
     void Paint() override;
-    void ShowAnew() override;
     std::optional<WallTime> Queue(int, const ComposeAt&) override { return std::nullopt; }
     bool Cancel() override { return false; }
     bool SendsItself() const override { return false; }
     QRect LastSent() const override { return showing_.LastSent(); }
+    void ShowAnew() override;
 
     // For the presenters that fall back to this one.
     FrameShowing& Showing() { return showing_; }

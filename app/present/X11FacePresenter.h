@@ -21,11 +21,11 @@ public:
     void Show() override;
     void ShowWhole() override { paint_.ShowWhole(); }
     void Paint() override { paint_.Paint(); }
-    void ShowAnew() override { paint_.ShowAnew(); }
     std::optional<WallTime> Queue(int seconds, const ComposeAt& compose) override;
     bool Cancel() override;
     bool SendsItself() const override { return true; }
     QRect LastSent() const override { return paint_.LastSent(); }
+    void ShowAnew() override { paint_.ShowAnew(); }
 
 private:
     xcb_window_t Window() const;
