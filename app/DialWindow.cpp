@@ -2,6 +2,7 @@
 
 #include "ClockGestures.h"
 #include "FaceFrame.h"
+#include "FacePresenter.h"
 #include "LoadedDial.h"
 
 #include "AlphaPicture.h"
@@ -12,11 +13,11 @@
 
 #include <QWidget>
 
-DialWindow::DialWindow(QWidget& window, Renew renew, FaceFrame& face, LoadedDial& dial, DesktopPresence& presence,
-                       const ClockSettings& settings, const WindowSettings& windowSettings,
+DialWindow::DialWindow(QWidget& window, Renew renew, FaceFrame& face, FacePresenter& presenter, LoadedDial& dial,
+                       DesktopPresence& presence, const ClockSettings& settings, const WindowSettings& windowSettings,
                        const ClockGestures& gestures)
-    : window_(window), renew_(std::move(renew)), face_(face), dial_(dial), presence_(presence), settings_(settings),
-      windowSettings_(windowSettings), gestures_(gestures), shape_(new WindowShape(&window)),
+    : window_(window), renew_(std::move(renew)), face_(face), presenter_(presenter), dial_(dial), presence_(presence),
+      settings_(settings), windowSettings_(windowSettings), gestures_(gestures), shape_(new WindowShape(&window)),
       compositor_(new CompositorWatch(&window, [this] { ShowAlphaPicture(); })) {}
 
 // XWayland's compositors (sway, kwin) take the X Shape for the pointer but
@@ -71,10 +72,7 @@ void DialWindow::ShowAlphaPicture() {
         shape_->SetWindowRgn(region, gestures_.FaceSize());
         break;
     }
-    if (window_.isVisible()) {
-        face_.ScreenUnknown();
-        window_.update();
-    }
+    presenter_.ShowAnew();
 }
 
 // Qt gives a window its visual once, when it makes the native window: a

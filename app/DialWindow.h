@@ -22,6 +22,7 @@ class ClockGestures;
 class CompositorWatch;
 class DesktopPresence;
 class FaceFrame;
+class FacePresenter;
 class LoadedDial;
 class QWidget;
 class WindowShape;
@@ -33,9 +34,11 @@ public:
     using Renew = std::function<void(QPoint at)>;
 
     // For `window`, showing `dial` in `face` at the gestures' size, cut as
-    // `settings` say (TRNS), standing at its place.
-    DialWindow(QWidget& window, Renew renew, FaceFrame& face, LoadedDial& dial, DesktopPresence& presence,
-               const ClockSettings& settings, const WindowSettings& windowSettings, const ClockGestures& gestures);
+    // `settings` say (TRNS), standing at its place; a new outline reaches
+    // the screen through `presenter`.
+    DialWindow(QWidget& window, Renew renew, FaceFrame& face, FacePresenter& presenter, LoadedDial& dial,
+               DesktopPresence& presence, const ClockSettings& settings, const WindowSettings& windowSettings,
+               const ClockGestures& gestures);
 
     // Before the native window exists: a 32-bit visual is chosen when it is
     // made, so the clock starts in the right one for `pictureFile`.
@@ -55,6 +58,7 @@ private:
     QWidget& window_;
     Renew renew_;
     FaceFrame& face_;
+    FacePresenter& presenter_;
     LoadedDial& dial_;
     DesktopPresence& presence_;
     const ClockSettings& settings_;

@@ -50,9 +50,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      systemClock_(!clock),
-      clock_(clock ? std::move(clock)
-                   : TimeSource([this] { return FaceTimeAt(zone_.Zone(), std::chrono::system_clock::now()); })),
+      zone_(std::move(clock)),
       store_(*this, std::move(settingsFile), [this] { RunHandler([this] { SettingsFileChanged(); }); }),
       dialFolders_(DialFolders(executable, store_.File().path)) {
     Form1 = this;
@@ -69,6 +67,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
     gestures_ = std::make_unique<ClockGestures>(*this, *presence_, dial_, Window, QSize(kLayoutWidth, kLayoutHeight),
                                                 [this] { SaveSettings(); });
+    presenter_ = MakeFacePresenter(*this, face_, [this] { ComposeFace(); });
     dialWindow_ = std::make_unique<DialWindow>(
         *this,
         [this](QPoint at) {
@@ -77,7 +76,7 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
             move(at);
             create();
         },
-        face_, dial_, *presence_, Settings, Window, *gestures_);
+        face_, *presenter_, dial_, *presence_, Settings, Window, *gestures_);
     exchange_ = std::make_unique<SettingsExchange>(
         *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
         [this](const std::string& name) { return PictureFile(name); });
@@ -106,7 +105,6 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, cons
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    presenter_ = MakeFacePresenter(*this, face_, [this] { ComposeFace(); });
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
@@ -310,7 +308,7 @@ bool TForm1::QueueTicks() {
 
 void TForm1::ComposeFace() {
     if (presenter_->Cancel()) ArmTimer();
-    ComposeFaceAt(clock_());
+    ComposeFaceAt(zone_.Now());
 }
 
 void TForm1::ComposeFaceAt(FaceTime now) {

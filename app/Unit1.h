@@ -52,7 +52,7 @@ class TForm1 : public QWidget {
     LoadedDial dial_;
 
 public:
-    using TimeSource = std::function<FaceTime()>;
+    using TimeSource = ClockZone::TimeSource;
 
     // The layout's client size, kept until a picture is loaded.
     static constexpr int kLayoutWidth = 255;
@@ -204,9 +204,12 @@ private:
     // Zoomed, the face keeps the coordinates of its own pixels.
     QSize OwnFaceSize() const;
 
-    bool systemClock_ = false;  // clock_ reads the system's: later seconds can be composed now
-    TimeSource clock_;
+    // The face's time and its zone.
     ClockZone zone_;
+    // The face's time now, and whether a later second's face can be composed
+    // now, by the names the tick's code reads them by.
+    FaceTime clock_() const { return zone_.Now(); }
+    const bool systemClock_ = zone_.SystemsClock();
     TimeJumps* jumps_ = nullptr;
     SettingsStore store_;
     std::vector<std::string> dialFolders_;

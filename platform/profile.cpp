@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "durable_file.h"
+#include "fnv1a.h"
 
 #include <cerrno>
 #include <cstring>
@@ -452,14 +453,7 @@ bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path)
     return temp && temp.Fill(seed.text_, NewFileMode()) && temp.Close() && temp.PlaceAsNew();
 }
 
-std::uint64_t TextFingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
+std::uint64_t TextFingerprint(std::string_view text) { return Fnv1a64(text); }
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view def) {

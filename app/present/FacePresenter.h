@@ -29,6 +29,11 @@ public:
     // changed (another picture, other settings) its backing store must hold
     // the new face too.
     virtual void ShowWhole() = 0;
+    // The window's look changed under the frame (its outline, how it
+    // blends): what the screen shows is no longer known, and Qt paints the
+    // face of now whole when it next paints. Nothing while it is hidden:
+    // its next showing sends everything anyway.
+    virtual void ShowAnew() = 0;
     // The window's paintEvent: Qt paints what it asks for, exposed or updated.
     virtual void Paint() = 0;
 

@@ -53,6 +53,12 @@ void QtPaintPresenter::Paint() {
         staleInBackingStore_ = QRect();
 }
 
+void QtPaintPresenter::ShowAnew() {
+    if (!window_.isVisible()) return;
+    showing_.ScreenUnknown();
+    window_.update();
+}
+
 void QtPaintPresenter::SentPast(const QRect& device) { staleInBackingStore_ |= device; }
 
 void QtPaintPresenter::ListenForExposes() {

@@ -23,6 +23,7 @@ public:
     bool Cancel() override { return false; }
     bool SendsItself() const override { return false; }
     QRect LastSent() const override { return showing_.LastSent(); }
+    void ShowAnew() override;
 
     // For the presenters that fall back to this one.
     FrameShowing& Showing() { return showing_; }

@@ -25,6 +25,7 @@ public:
     bool Cancel() override;
     bool SendsItself() const override { return true; }
     QRect LastSent() const override { return paint_.LastSent(); }
+    void ShowAnew() override { paint_.ShowAnew(); }
 
 private:
     xcb_window_t Window() const;

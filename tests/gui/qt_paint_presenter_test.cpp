@@ -129,6 +129,28 @@ TEST_F(QtPaintPresenterTest, AHiddenWindowForgetsTheScreenAndShowsTheWholeFrameN
     EXPECT_EQ(face.ChangedRect(), face.Image().rect()) << "a hidden window's screen was taken as known";
 }
 
+// A new outline or blend changes what the window shows around the hands:
+// the next paint composes the face of now and puts all of it on the screen;
+// a hidden window is left to its showing.
+TEST_F(QtPaintPresenterTest, ShowingAnewPaintsTheFaceOfNowWholeOnAVisibleWindowOnly) {
+    Tick(1);
+    Tick(2);
+    const int before = composedNow;
+    window.asked = QRegion();
+    presenter->ShowAnew();
+    EXPECT_EQ(face.ChangedRect(), face.Image().rect()) << "the screen was still taken as known";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composedNow == before + 1; }, kPatienceMsec))
+        << "no paint of the face of now followed";
+    EXPECT_TRUE(window.asked.contains(window.rect())) << "less than the whole window was painted anew";
+    EXPECT_EQ(Tick(2), 0) << "the paint anew left the frame unsettled";
+
+    window.hide();
+    const int paintsHidden = window.paints;
+    presenter->ShowAnew();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.paints, paintsHidden) << "a hidden window was painted";
+}
+
 // Qt answers an expose from its backing store without painting: where ticks
 // went past it (SentPast) it is repainted first, once, also after the native
 // window was made again.
