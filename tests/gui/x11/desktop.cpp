@@ -105,6 +105,13 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void Settle(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
+bool CaughtUp(XProbe& x, xcb_window_t window, std::chrono::milliseconds limit) {
+    // Qt answers a ping as it reads it, before it hands on the input events
+    // read with it: the second ping is answered only after those.
+    auto client = [&] { return x.ClientCaughtUp(window, limit) && x.ClientCaughtUp(window, limit); };
+    return x.WindowManagerCaughtUp(limit) && client() && x.WindowManagerCaughtUp(limit) && client();
+}
+
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "velmorin-x11-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
@@ -351,24 +358,26 @@ void Click(int x, int y, int button) {
     Xdotool({"click", std::to_string(button)});
 }
 
-void Drag(int fromX, int fromY, int toX, int toY) {
+void Drag(XProbe& x, xcb_window_t window, int fromX, int fromY, int toX, int toY) {
+    auto caughtUp = [&] {
+        if (!CaughtUp(x, window)) throw std::runtime_error("the clock or the window manager stopped answering");
+    };
     MoveTo(fromX, fromY);
-    Settle(50ms);
+    caughtUp();
     Xdotool({"mousedown", "1"});
-    // The window manager takes over the move a moment after the press.
-    Settle(150ms);
+    // The clock has asked the window manager to move it, and the window manager has taken over.
+    caughtUp();
     constexpr int kSteps = 6;
     for (int i = 1; i <= kSteps; ++i) {
         MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
-        Settle(30ms);
+        caughtUp();
     }
-    // A last nudge, so that a window manager slow to take over still sees
-    // the pointer move once it has.
-    Settle(150ms);
+    // A last nudge: a window manager that starts its move on a motion after
+    // taking over still gets one.
     MoveTo(toX + 1, toY);
-    Settle(50ms);
+    caughtUp();
     MoveTo(toX, toY);
-    Settle(100ms);
+    caughtUp();
     Xdotool({"mouseup", "1"});
 }
 

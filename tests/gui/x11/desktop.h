@@ -22,6 +22,11 @@ using namespace std::chrono_literals;
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 4s);
 // Lets the desktop settle where nothing can be waited for (something that must not happen).
 void Settle(std::chrono::milliseconds time = 400ms);
+// Waits until the window manager and the client owning `window` have each
+// handled everything that came before, and what each asked of the other in
+// answer: the moment for anything they would do about it has passed. False
+// when one of them did not answer within `limit`.
+bool CaughtUp(XProbe& x, xcb_window_t window, std::chrono::milliseconds limit = 10s);
 
 // A folder under the system's temporary folder, removed with its content.
 class TempFolder {
@@ -124,8 +129,9 @@ private:
 namespace person {
 void MoveTo(int x, int y);
 void Click(int x, int y, int button = 1);
-// Presses the left button at `from`, moves in steps to `to`, and lets go.
-void Drag(int fromX, int fromY, int toX, int toY);
+// Presses the left button at `from` on `window`, moves in steps to `to`, and
+// lets go, each step once the clock and the window manager have handled the last.
+void Drag(XProbe& x, xcb_window_t window, int fromX, int fromY, int toX, int toY);
 void Keys(const std::vector<std::string>& keys);
 // Minimises a window, and brings it back as a taskbar or pager would.
 void Minimise(xcb_window_t window);

@@ -427,7 +427,7 @@ protected:
 TEST_F(ClockAtScale2OnX11, DragByDevicePixelsMovesTheWindowAsFarAndTheIniByHalf) {
     auto clock = StartClock(true);
     ASSERT_FALSE(HasFailure());
-    person::Drag(onFaceX, onFaceY, onFaceX + 100, onFaceY + 60);
+    person::Drag(x, clock->Window(), onFaceX, onFaceY, onFaceX + 100, onFaceY + 60);
     const ScreenRect moved{expected.x + 100, expected.y + 60, 400, 400};
     EXPECT_TRUE(WaitUntil([&] { return clock->Geometry() == moved; }, 10s))
         << "a drag by 100, 60 device pixels left the clock at " << ToString(clock->Geometry()) << ", not at "

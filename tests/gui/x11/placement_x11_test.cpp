@@ -191,7 +191,7 @@ TEST_F(PlacementOnX11, AtTheBottomClickingAndDraggingTheClockLeaveItBelow) {
     person::Click(kOnClockX, kOnClockY);
     EXPECT_EQ(ExpectClock(clock.Window(), false, "with 最後面, after clicking the clock"), "");
 
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 30, kOnClockY + 20);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 30, kOnClockY + 20);
     WaitUntil([&] { return clock.Geometry().x == kClockLeft + 30; }, 1s);
     EXPECT_EQ(clock.Geometry(), (ScreenRect{kClockLeft + 30, kClockTop + 20, 200, 200}))
         << "the drag did not move the clock";
@@ -223,7 +223,7 @@ TEST_P(DragOnX11, LeftDragMovesTheClockOnlyWhenAllowedAndRightClickStillOpensThe
     const DragCase& c = GetParam();
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, c.canMove));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 50, kOnClockY + 40);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 50, kOnClockY + 40);
     const ScreenRect expected{kClockLeft + (c.canMove ? 50 : 0), kClockTop + (c.canMove ? 40 : 0), 200, 200};
     if (c.canMove) {
         WaitUntil([&] { return clock.Geometry() == expected; }, 1s);
@@ -250,14 +250,14 @@ TEST_F(PlacementOnX11, ChoosingMoveAllowedTurnsDraggingOffAndOnAgain) {
     ASSERT_EQ(clock.WaitForWindow(), "");
 
     ASSERT_TRUE(Choose(clock, kGoTo));
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
     Settle();
     EXPECT_EQ(clock.Geometry().x, kClockLeft) << "after unchecking 移動許可 a left drag still moves the clock";
 
     ASSERT_TRUE(Choose(clock, kGoTo));
     EXPECT_EQ(clock.MenusShown().back(), "About|設定|-|最前面|通常*|最後面|-|移動許可|-|終了")
         << "the menu did not show 移動許可 unchecked";
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
     WaitUntil([&] { return clock.Geometry().x == kClockLeft + 40; }, 1s);
     EXPECT_EQ(clock.Geometry().x, kClockLeft + 40)
         << "after checking 移動許可 again a left drag does not move the clock";
@@ -268,7 +268,7 @@ TEST_F(PlacementOnX11, ChoosingMoveAllowedTurnsDraggingOffAndOnAgain) {
 TEST_F(PlacementOnX11, ExitEndsTheProgramAndKeepsPlaceDragPermissionAndPosition) {
     ClockProcess clock(x, DialsFolder() / "DEFAULT.BMP", ClockIni(0, true));
     ASSERT_EQ(clock.WaitForWindow(), "");
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 60, kOnClockY + 40);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 60, kOnClockY + 40);
     ASSERT_TRUE(WaitUntil([&] { return clock.Geometry().x == kClockLeft + 60; }, 1s))
         << "the drag did not move the clock to " << kClockLeft + 60 << ", " << kClockTop + 40 << " but to "
         << ToString(clock.Geometry());

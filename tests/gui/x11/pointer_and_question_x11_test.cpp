@@ -64,6 +64,11 @@ protected:
             8s);
         return found;
     }
+    // The person types once the box has the keyboard: the window manager
+    // of a busy machine gives it the focus a while after it shows.
+    void WaitForTheKeyboard(xcb_window_t box) {
+        WaitUntil([&] { return x.InputFocus() == box; }, 8s);
+    }
     bool Above(xcb_window_t window, const ClockProcess& clock) {
         const auto order = x.StackingBottomToTop();
         const auto o = std::find(order.begin(), order.end(), window),
@@ -83,6 +88,7 @@ TEST_P(LoadFailureQuestionOnX11, StandsAboveTheClockWhereThePersonCanAnswerIt) {
     WaitUntil([&] { return Above(question, clock); }, 2s);
     EXPECT_TRUE(Above(question, clock)) << "the question stands under the clock, where the person cannot see it ("
                                         << SaveScreenshot(std::string("question-") + c.name) << ")";
+    WaitForTheKeyboard(question);
     person::Keys({"Return"});  // Yes, the default: the start is aborted
     EXPECT_TRUE(clock.WaitForExit(8s)) << "answering the question did not end the clock";
 }
@@ -93,6 +99,7 @@ TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
     ASSERT_EQ(clock.WaitForWindow(), "");
     const xcb_window_t question = WaitForAnotherWindow(clock, {});
     ASSERT_NE(question, 0u) << "no question came after the picture failed to load";
+    WaitForTheKeyboard(question);
     person::Keys({"Tab", "space"});  // from Yes, the default, to No
     const xcb_window_t settings = WaitForAnotherWindow(clock, {question});
     ASSERT_NE(settings, 0u) << "No did not open the settings";
@@ -105,6 +112,7 @@ TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
         EXPECT_TRUE(x.NetWmState(settings).count("_NET_WM_STATE_ABOVE"))
             << "the settings are not on top with the clock: a click on the clock covers them";
     }
+    WaitForTheKeyboard(settings);
     person::Keys({"Escape"});  // cancelled: the clock goes on without its picture
 
     // The clock was shown after the question, already mapped: its states
@@ -206,7 +214,7 @@ TEST_F(PointerOnX11, ClickWithNoTimeBetweenPressAndReleaseNeverLeavesTheClockOnT
             << "after click " << i + 1 << " of " << kTries << " the clock followed the pointer to " << ToString(at);
     }
     // Dragging still works after all those clicks.
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 120, kOnClockY + 90);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 120, kOnClockY + 90);
     EXPECT_TRUE(WaitUntil([&] { return clock.Geometry().x == kClockLeft + 120; }))
         << "a drag after the clicks left the clock at " << ToString(clock.Geometry());
     person::MoveTo(kAwayX, kAwayY);

@@ -54,7 +54,7 @@ TEST_F(StoredPlaceOnX11, DragMovesTheClockAndTheNextStartStandsThere) {
                                 {"MOVE", "1"}}));
     ASSERT_EQ(clock.WaitForWindow(), "");
     WaitUntil([&] { return clock.Geometry().x == kClockLeft && clock.Geometry().y == kClockTop; });
-    person::Drag(kOnClockX, kOnClockY, kOnClockX + 200, kOnClockY + 100);
+    person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 200, kOnClockY + 100);
     const ScreenRect moved{kClockLeft + 200, kClockTop + 100, 200, 200};
     ASSERT_TRUE(WaitUntil([&] { return clock.Geometry() == moved; }))
         << "the drag left the clock at " << ToString(clock.Geometry());

@@ -1,5 +1,7 @@
 #include "xprobe.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,9 @@ struct FreeReply {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
+
+// Marks the test's own pings among the window manager's.
+constexpr std::uint32_t kPingMark = 0x56454C4D;
 
 // ICCCM WM_SIZE_HINTS: flags, then x, y, width, height and the rest unused here.
 constexpr std::uint32_t kUSPosition = 1, kUSSize = 2;
@@ -36,9 +41,85 @@ XProbe::XProbe() {
     root_ = it.data->root;
     rootDepth_ = it.data->root_depth;
     rootVisual_ = it.data->root_visual;
+
+    roundTrips_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(roundTrips_)) {
+        xcb_disconnect(roundTrips_);
+        xcb_disconnect(c_);
+        throw std::runtime_error("cannot connect to the X server at DISPLAY");
+    }
+    // Qt sends ping answers to the root for StructureNotify (a window
+    // manager's redirect takes them too); the window manager answers on the window.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(roundTrips_, root_, XCB_CW_EVENT_MASK, &rootMask);
+    extentsAsker_ = xcb_generate_id(roundTrips_);
+    const std::uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(roundTrips_, XCB_COPY_FROM_PARENT, extentsAsker_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &askerMask);
+    xcb_flush(roundTrips_);
 }
 
-XProbe::~XProbe() { xcb_disconnect(c_); }
+XProbe::~XProbe() {
+    xcb_disconnect(roundTrips_);
+    xcb_disconnect(c_);
+}
+
+bool XProbe::AwaitOnRoundTrips(bool (*matches)(const xcb_generic_event_t&, std::uint32_t), std::uint32_t token,
+                               std::chrono::milliseconds limit) {
+    xcb_flush(roundTrips_);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        while (Reply<xcb_generic_event_t> e{xcb_poll_for_event(roundTrips_)})
+            if (matches(*e, token)) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(roundTrips_)) return false;
+        pollfd fd{xcb_get_file_descriptor(roundTrips_), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+bool XProbe::WindowManagerCaughtUp(std::chrono::milliseconds limit) {
+    // EWMH _NET_REQUEST_FRAME_EXTENTS: the window manager answers by setting
+    // _NET_FRAME_EXTENTS on the window, each time it is asked.
+    const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+    xcb_delete_property(roundTrips_, extentsAsker_, extents);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = extentsAsker_;
+    message.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(roundTrips_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    return AwaitOnRoundTrips(
+        [](const xcb_generic_event_t& e, std::uint32_t atom) {
+            const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.atom == atom &&
+                   p.state == XCB_PROPERTY_NEW_VALUE;
+        },
+        extents, limit);
+}
+
+bool XProbe::ClientCaughtUp(xcb_window_t window, std::chrono::milliseconds limit) {
+    // EWMH _NET_WM_PING: the client sends the message back to the root as it is.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("_NET_WM_PING");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = window;
+    message.data.data32[3] = kPingMark;
+    message.data.data32[4] = ++pings_;
+    xcb_send_event(roundTrips_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    return AwaitOnRoundTrips(
+        [](const xcb_generic_event_t& e, std::uint32_t ping) {
+            const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+            return (e.response_type & 0x7F) == XCB_CLIENT_MESSAGE && m.data.data32[3] == kPingMark &&
+                   m.data.data32[4] == ping;
+        },
+        pings_, limit);
+}
 
 xcb_atom_t XProbe::Atom(const char* name) {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
@@ -177,6 +258,11 @@ ScreenPixels XProbe::Grab(const ScreenRect& area) {
 std::pair<int, int> XProbe::Pointer() {
     Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr));
     return r ? std::pair<int, int>{r->root_x, r->root_y} : std::pair<int, int>{-1, -1};
+}
+
+xcb_window_t XProbe::InputFocus() {
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    return r ? r->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 void XProbe::SendToWindowManager(xcb_window_t window, const char* type, std::uint32_t first, std::uint32_t second) {

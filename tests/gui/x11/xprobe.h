@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -70,6 +71,8 @@ public:
 
     ScreenPixels Grab(const ScreenRect& area);
     std::pair<int, int> Pointer();
+    // The window that keys typed now go to.
+    xcb_window_t InputFocus();
 
     // An ordinary managed window with a plain background, asking to stand at
     // `area` (the window manager adds its frame around it).
@@ -95,6 +98,15 @@ public:
     void WatchTopLevels();
     std::vector<std::pair<int, int>> SizesShown(xcb_window_t topLevel);
 
+    // Round trips through the other clients of the desktop. Events reach a
+    // client in the order the server made them, so once the window manager
+    // answers a request sent now, or the client owning `window` answers a
+    // ping sent now, it has handled everything that came before: what it
+    // would do about it has been asked of the server. False when no answer
+    // came within `limit`.
+    bool WindowManagerCaughtUp(std::chrono::milliseconds limit);
+    bool ClientCaughtUp(xcb_window_t window, std::chrono::milliseconds limit);
+
     xcb_atom_t Atom(const char* name);
     void SendToWindowManager(xcb_window_t window, const char* type, std::uint32_t first, std::uint32_t second);
     std::string AtomName(xcb_atom_t atom);
@@ -108,6 +120,15 @@ private:
     xcb_visualid_t rootVisual_ = 0;
     void SelectAndForget(xcb_window_t window, std::uint32_t mask);
     void TakeEvents();
+    // Waits on the round-trip connection for an event that `matches`.
+    bool AwaitOnRoundTrips(bool (*matches)(const xcb_generic_event_t&, std::uint32_t), std::uint32_t token,
+                           std::chrono::milliseconds limit);
+
+    // A connection of its own for the round trips, so that their answers
+    // leave the events this one watches alone.
+    xcb_connection_t* roundTrips_ = nullptr;
+    xcb_window_t extentsAsker_ = 0;  // unmapped: the window manager only answers for it
+    std::uint32_t pings_ = 0;
 
     std::set<xcb_window_t> unmapped_;
     std::map<xcb_window_t, int> presses_;
