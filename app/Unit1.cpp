@@ -233,7 +233,7 @@ int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock
 int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
     if (Settings.S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
-    FaceTime now = systemClock_ ? FaceTimeAt(zone_.Zone(), moment) : clock_();
+    FaceTime now = zone_.SystemsClock() ? FaceTimeAt(zone_.Zone(), moment) : zone_.Now();
     const int intoSecond = now.millisecond;
     const QSize own = OwnFaceSize();
     if (Sweeping()) {
@@ -296,7 +296,7 @@ void TForm1::Timer1Timer() {
 bool TForm1::QueueTicks() {
     // Only the system's clock gives later seconds now, and only a ticking
     // second hand holds still within each.
-    if (!systemClock_ || Settings.S_LENGTH <= 0 || Sweeping()) return false;
+    if (!zone_.SystemsClock() || Settings.S_LENGTH <= 0 || Sweeping()) return false;
     const std::optional<WallTime> next = presenter_->Queue(
         kQueuedTicks, [this](WallTime second) { ComposeFaceAt(FaceTimeAt(zone_.Zone(), second)); });
     if (!next) return false;

@@ -206,10 +206,6 @@ private:
 
     // The face's time and its zone.
     ClockZone zone_;
-    // The face's time now, and whether a later second's face can be composed
-    // now, by the names the tick's code reads them by.
-    FaceTime clock_() const { return zone_.Now(); }
-    const bool systemClock_ = zone_.SystemsClock();
     TimeJumps* jumps_ = nullptr;
     SettingsStore store_;
     std::vector<std::string> dialFolders_;
