@@ -24,6 +24,12 @@ finish() {
 trap finish EXIT
 failures=0
 fail() { echo "FAIL ($VELMORIN_WM): $*"; failures=$((failures + 1)); }
+# No look at the screen holds the test for good: one that a stuck client or
+# server does not answer fails, and the wait around it tries again or says so.
+import() { timeout 20 env import "$@"; }
+xdotool() { timeout 20 env xdotool "$@"; }
+xwininfo() { timeout 20 env xwininfo "$@"; }
+export -f import xdotool xwininfo
 
 xsession_start 800x600x24 || exit 1
 background='#3a6e8f'
