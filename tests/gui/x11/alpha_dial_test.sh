@@ -14,6 +14,12 @@ command -v xcompmgr >/dev/null || { echo "xcompmgr is not installed"; exit 77; }
 desktop_session alpha 800x600x24 clock_pid below_pid cm_pid
 failures=0
 fail() { echo "FAIL ($VELMORIN_WM): $*"; failures=$((failures + 1)); }
+# No look at the screen holds the test for good: one that a stuck client or
+# server does not answer fails, and the wait around it tries again or says so.
+import() { timeout 20 env import "$@"; }
+xdotool() { timeout 20 env xdotool "$@"; }
+xwininfo() { timeout 20 env xwininfo "$@"; }
+export -f import xdotool xwininfo
 
 background='#3a6e8f'
 xsetroot -solid "$background"
