@@ -1,6 +1,5 @@
-// The menu's "About": the About box centred over the clock, shown modally,
-// then freed.
-#include "Unit1.h"
+#include "AboutCommand.h"
+
 #include "Unit3.h"
 #include "modal_loops.h"
 #include "window_manager.h"
@@ -14,10 +13,10 @@ namespace {
 constexpr std::chrono::milliseconds kFrameAnswerWait{250};
 }  // namespace
 
-void TForm1::mnuAboutClick() {
+void ShowAboutBox(QWidget& clock) {
     if (ModalLoopsEnded()) return;
     // Owned by the clock window; the unique_ptr frees it whichever way it closes.
-    auto box = std::make_unique<TForm3>(this);
+    auto box = std::make_unique<TForm3>(&clock);
     Form3 = box.get();
     struct Forget {
         ~Forget() { Form3 = nullptr; }
@@ -30,14 +29,14 @@ void TForm1::mnuAboutClick() {
     // frameless window's position can lag behind, and its frame geometry was
     // seen at 1 x 1 for a moment. The clock has no frame: its size is its
     // outer size.
-    const QRect clock(ScreenPosition(this), size());
+    const QRect where(ScreenPosition(&clock), clock.size());
     if (frame) {
         // Placed by its client area: once Qt knows the frame, a frame-inclusive
         // move would be shifted by the frame a second time by the window manager.
-        const QPoint outerAt = CentredPosition(clock, box->size().grownBy(*frame));
+        const QPoint outerAt = CentredPosition(where, box->size().grownBy(*frame));
         box->setGeometry(QRect(outerAt + QPoint(frame->left(), frame->top()), box->size()));
     } else {
-        box->move(CentredPosition(clock, box->frameGeometry().size()));
+        box->move(CentredPosition(where, box->frameGeometry().size()));
     }
     box->exec();
 }

@@ -1,75 +1,66 @@
-// The clock's zoom and opacity: from the settings file at start, and from
-// the mouse wheel over the clock with Ctrl (zoom) or Shift (opacity).
-#include "Unit1.h"
+#include "ClockGestures.h"
 
-#include "AlphaPicture.h"
 #include "DesktopPresence.h"
-#include "FaceMemory.h"
 #include "FacePainter.h"
+#include "LoadedDial.h"
 #include "ScreenScale.h"
 #include "exception_box.h"
 #include "window_manager.h"
 
 #include <QWheelEvent>
+#include <QWidget>
 
-void TForm1::SizeTheFace(QSize own) {
+ClockGestures::ClockGestures(QWidget& window, DesktopPresence& presence, const LoadedDial& dial,
+                             WindowSettings& settings, QSize layout, std::function<void()> changed)
+    : window_(window), presence_(presence), dial_(dial), settings_(settings), changed_(std::move(changed)),
+      faceSize_(layout) {}
+
+void ClockGestures::SizeTheFace(QSize own, int zoom) {
     faceSize_ = own;
-    presence_->SetFaceSize(ZoomedSize(own, zoomInUse_));
+    zoomInUse_ = zoom;
+    presence_.SetFaceSize(ZoomedSize(own, zoomInUse_));
 }
 
-bool TForm1::Zoom(int scalePercent) {
+bool ClockGestures::Zoom(int scalePercent) {
     if (scalePercent == zoomInUse_) return false;
     // Refused rather than limited: the wheel goes back from where it stopped.
-    if (BmpInfo) {
-        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        if (ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount, HighestScale(*this),
-                              scalePercent) != scalePercent)
-            return false;
-    } else if (alphaPicture_) {
-        const QSize own = alphaPicture_->Size();
-        if (ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, HighestScale(*this),
-                                    scalePercent, alphaPicture_->HeldBytes()) != scalePercent)
-            return false;
-    }
-    const QSize before = size();
-    const QPoint onScreen = ScreenPosition(this);
+    if (dial_.ZoomThatFits(HighestScale(window_), scalePercent) != scalePercent) return false;
+    const QSize before = window_.size();
+    const QPoint onScreen = ScreenPosition(&window_);
     const QPoint at = zoomMovePending_ && onScreen == zoomMovedFrom_ ? zoomMovedTo_ : onScreen;
-    zoomInUse_ = scalePercent;
-    Scale = scalePercent;
-    SizeTheFace(faceSize_);
+    settings_.Scale = scalePercent;
+    SizeTheFace(faceSize_, scalePercent);
     // The dial's centre stays where it is on the screen.
-    const QSize grown = size() - before;
+    const QSize grown = window_.size() - before;
     zoomMovedFrom_ = onScreen;
     zoomMovedTo_ = at - QPoint(grown.width() / 2, grown.height() / 2);
     zoomMovePending_ = zoomMovedTo_ != onScreen;
-    move(zoomMovedTo_);
+    window_.move(zoomMovedTo_);
     return true;
 }
 
-void TForm1::ApplyOpacity() { SetWindowOpacityPercent(this, OpacityInUse(Opacity)); }
+void ClockGestures::ApplyOpacity() { SetWindowOpacityPercent(&window_, OpacityInUse(settings_.Opacity)); }
 
-void TForm1::wheelEvent(QWheelEvent* event) {
+bool ClockGestures::Wheel(QWheelEvent& event) {
     const Qt::KeyboardModifiers held =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (held != Qt::ControlModifier && held != Qt::ShiftModifier) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    event->accept();
+        event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier && held != Qt::ShiftModifier) return false;
+    event.accept();
     // Some systems turn a wheel with Shift held into a sideways one.
-    const QPoint angle = event->angleDelta();
+    const QPoint angle = event.angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
     RunHandler([&] {
         if (held == Qt::ControlModifier) {
             const int notches = zoomNotches_.Turn(delta);
-            if (notches != 0 && Zoom(ScaleAfterNotches(zoomInUse_, notches))) SaveSettings();
+            if (notches != 0 && Zoom(ScaleAfterNotches(zoomInUse_, notches))) changed_();
         } else {
             const int notches = opacityNotches_.Turn(delta);
-            const int opacity = OpacityAfterNotches(Opacity, notches);
-            if (notches == 0 || opacity == OpacityInUse(Opacity)) return;
-            Opacity = opacity;
+            const int opacity = OpacityAfterNotches(settings_.Opacity, notches);
+            if (notches == 0 || opacity == OpacityInUse(settings_.Opacity)) return;
+            settings_.Opacity = opacity;
             ApplyOpacity();
-            SaveSettings();
+            changed_();
         }
     });
+    return true;
 }

@@ -1,20 +1,48 @@
-// The clock window's stacking place, dragging and context menu.
-#include "Unit1.h"
+#include "ClockMenu.h"
 
-#include "DesktopPresence.h"
+#include "ClockSettings.h"
 #include "exception_box.h"
-#include "window_manager.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
-#include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QWidget>
 
 #include <cstdio>
 #include <utility>
 
 namespace {
+
+using Items = ClockMenu::Items;
+using Handlers = ClockMenu::Handlers;
+
+struct ItemRow {
+    QAction* Items::*item;
+    const char* name;     // the layout's; null for a separator
+    const char* caption;  // translated in the context "ClockMenu", which gives the access keys
+    std::function<void()> Handlers::*handler = nullptr;  // a place's is the place handler
+};
+
+// The layout's items in their order.
+constexpr ItemRow kItems[] = {
+    {&Items::mnuAbout, "mnuAbout", QT_TRANSLATE_NOOP("ClockMenu", "About"), &Handlers::about},
+    {&Items::mnuConf, "mnuConf", QT_TRANSLATE_NOOP("ClockMenu", "設定"), &Handlers::settings},
+    {&Items::N1, nullptr, nullptr},
+    {&Items::mnuMove_Top, "mnuMove_Top", QT_TRANSLATE_NOOP("ClockMenu", "最前面")},
+    {&Items::mnuMove_Normal, "mnuMove_Normal", QT_TRANSLATE_NOOP("ClockMenu", "通常")},
+    {&Items::mnuMove_Bottom, "mnuMove_Bottom", QT_TRANSLATE_NOOP("ClockMenu", "最後面")},
+    {&Items::N3, nullptr, nullptr},
+    {&Items::mnuGoTo, "mnuGoTo", QT_TRANSLATE_NOOP("ClockMenu", "移動許可"), &Handlers::move},
+    {&Items::N2, nullptr, nullptr},
+    {&Items::mnuExit, "mnuExit", QT_TRANSLATE_NOOP("ClockMenu", "終了"), &Handlers::exit},
+};
+
+// The stacking place each place item stands for.
+constexpr std::pair<QAction* Items::*, int> kPlaces[] = {
+    {&Items::mnuMove_Top, kPlaceTop},
+    {&Items::mnuMove_Normal, kPlaceNormal},
+    {&Items::mnuMove_Bottom, kPlaceBottom},
+};
 
 // One line per showing, read by the desktop tests: the captions in order,
 // "-" for a separator, "*" after a checked item, "!" after a disabled one.
@@ -29,115 +57,49 @@ void TraceMenu(const QMenu& menu) {
     std::fprintf(stderr, "menu: %s\n", qUtf8Printable(items.join(u'|')));
 }
 
+void RunWhenChosen(QObject& context, QAction* item, std::function<void()> handler) {
+    QObject::connect(item, &QAction::triggered, &context, [handler = std::move(handler)] { RunHandler(handler); });
+}
+
 }  // namespace
 
-void TForm1::BuildMenu() {
-    PopupMenu = new QMenu(this);
-    mnuAbout = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "About"));
-    mnuConf = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "設定"));
-    N1 = PopupMenu->addSeparator();
-    mnuMove_Top = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "最前面"));
-    mnuMove_Normal = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "通常"));
-    mnuMove_Bottom = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "最後面"));
-    N3 = PopupMenu->addSeparator();
-    mnuGoTo = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "移動許可"));
-    N2 = PopupMenu->addSeparator();
-    mnuExit = PopupMenu->addAction(QCoreApplication::translate("ClockMenu", "終了"));
+ClockMenu::ClockMenu(QWidget& owner, Handlers handlers) {
+    QMenu* menu = items_.PopupMenu = new QMenu(&owner);
+    for (const ItemRow& row : kItems) {
+        QAction* item = row.name ? menu->addAction(QCoreApplication::translate("ClockMenu", row.caption))
+                                 : menu->addSeparator();
+        if (row.name) item->setObjectName(QString::fromLatin1(row.name));
+        items_.*row.item = item;
+        if (row.handler) RunWhenChosen(owner, item, handlers.*row.handler);
+    }
 
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    mnuConf->setObjectName(QStringLiteral("mnuConf"));
-    mnuMove_Top->setObjectName(QStringLiteral("mnuMove_Top"));
-    mnuMove_Normal->setObjectName(QStringLiteral("mnuMove_Normal"));
-    mnuMove_Bottom->setObjectName(QStringLiteral("mnuMove_Bottom"));
-    mnuGoTo->setObjectName(QStringLiteral("mnuGoTo"));
-    mnuExit->setObjectName(QStringLiteral("mnuExit"));
-
-    placeGroup_ = new QActionGroup(this);
-    placeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction* item : {mnuMove_Top, mnuMove_Normal, mnuMove_Bottom}) {
+    auto* places = new QActionGroup(&owner);
+    places->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const auto& [member, place] : kPlaces) {
+        QAction* item = items_.*member;
         item->setCheckable(true);
-        placeGroup_->addAction(item);
-        connect(item, &QAction::triggered, this, [this, item] { RunHandler([&] { mnuMove_Click(item); }); });
+        places->addAction(item);
+        RunWhenChosen(owner, item, [handler = handlers.place, item] { handler(item); });
     }
-    mnuGoTo->setCheckable(true);
-    mnuGoTo->setChecked(true);
+    items_.mnuGoTo->setCheckable(true);
+    items_.mnuGoTo->setChecked(true);
 
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { RunHandler([this] { PopupMenuPopup(); }); });
+    QObject::connect(menu, &QMenu::aboutToShow, &owner, [handler = handlers.popup] { RunHandler(handler); });
+    // After the handler: the menu as it shows.
     if (qEnvironmentVariableIsSet("VELMORIN_TRACE_MENU"))
-        connect(PopupMenu, &QMenu::aboutToShow, this, [this] { TraceMenu(*PopupMenu); });
-    connect(mnuGoTo, &QAction::triggered, this, [this] { RunHandler([this] { mnuGoToClick(); }); });
-    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { mnuExitClick(); }); });
-    connect(mnuConf, &QAction::triggered, this, [this] { RunHandler([this] { mnuConfClick(); }); });
-    connect(mnuAbout, &QAction::triggered, this, [this] { RunHandler([this] { mnuAboutClick(); }); });
+        QObject::connect(menu, &QMenu::aboutToShow, &owner, [menu] { TraceMenu(*menu); });
 }
 
-void TForm1::SetPlace() { presence_->SetPlace(Place); }
-
-void TForm1::mousePressEvent(QMouseEvent* event) {
-    systemMove_ = false;
-    if (!CanMove || event->button() != Qt::LeftButton) return;
-    const SystemMove move = StartSystemMove(this, event->globalPosition().toPoint());
-    systemMove_ = move == SystemMove::Started;
-    if (move != SystemMove::Unsupported) return;
-    // No window manager to move it: follow the pointer ourselves.
-    manualDrag_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - ScreenPosition(this);
+void ClockMenu::ShowChoices(int place, bool canMove) {
+    if (place != kPlaceTop && place != kPlaceBottom) place = kPlaceNormal;
+    for (const auto& [member, value] : kPlaces) (items_.*member)->setChecked(value == place);
+    items_.mnuAbout->setEnabled(place != kPlaceTop);
+    items_.mnuConf->setEnabled(place != kPlaceTop);
+    items_.mnuGoTo->setChecked(canMove);
 }
 
-void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    if (!manualDrag_) return;
-    // A release that went elsewhere (a window manager's grab) ends the drag too.
-    if (!(event->buttons() & Qt::LeftButton)) {
-        EndManualDrag();
-        return;
-    }
-    move(event->globalPosition().toPoint() - dragOffset_);
+std::optional<int> ClockMenu::PlaceOf(const QAction* item) const {
+    for (const auto& [member, place] : kPlaces)
+        if (items_.*member == item) return place;
+    return std::nullopt;
 }
-
-void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (std::exchange(systemMove_, false)) CancelSystemMove(this);
-    if (manualDrag_) EndManualDrag();
-}
-
-void TForm1::EndManualDrag() {
-    manualDrag_ = false;
-    if (presence_->SavePending()) SaveSettings();
-}
-
-void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
-
-void TForm1::PopupMenuPopup() {
-    mnuAbout->setEnabled(true);
-    mnuConf->setEnabled(true);
-    mnuMove_Top->setChecked(false);
-    mnuMove_Normal->setChecked(false);
-    mnuMove_Bottom->setChecked(false);
-    if (Place == kPlaceTop) {
-        mnuMove_Top->setChecked(true);
-        mnuAbout->setEnabled(false);
-        mnuConf->setEnabled(false);
-    } else if (Place == kPlaceBottom) {
-        mnuMove_Bottom->setChecked(true);
-    } else {
-        mnuMove_Normal->setChecked(true);
-    }
-    mnuGoTo->setChecked(CanMove);
-}
-
-void TForm1::mnuMove_Click(QAction* sender) {
-    if (sender == mnuMove_Top) Place = kPlaceTop;
-    else if (sender == mnuMove_Bottom) Place = kPlaceBottom;
-    else if (sender == mnuMove_Normal) Place = kPlaceNormal;
-    SaveSettings();  // before the window manager shows the change
-    SetPlace();
-    RepaintNow();
-}
-
-void TForm1::mnuGoToClick() {
-    CanMove = !CanMove;
-    SaveSettings();
-    RepaintNow();
-}
-
-void TForm1::mnuExitClick() { close(); }

@@ -1,6 +1,3 @@
-// The clock window's side of the settings dialog: the exchange of settings
-// with the dialog it was given and the two loops that recover from a picture
-// that fails to load.
 #include "ConfigExchange.h"
 
 #include "Unit1.h"
@@ -22,44 +19,27 @@ bool AskAbortAfterFailedLoad(QWidget* parent) {
                       TForm2::Text(TForm2::kLoadCaption), MB_ICONERROR | MB_YESNO) == IDYES;
 }
 
-int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
-    if (!settingsDialog_) settingsDialog_ = &buildSettingsDialog_();
-    TForm2& dialog = *settingsDialog_;
-    if (!takeOnly) {
-        static_cast<ClockSettings&>(dialog) = *this;
-        dialog.OnApply = [this] { return ConfigDialog(true); };
-        dialog.FindPicture = [this](const std::string& name) { return PictureFile(name); };
-        // The clock's position as the X server has it (Qt's can lag behind).
-        const QPoint at = ScreenPosition(this);
-        dialog.move(at.x(), at.y());
-        const AboveItsOwner above(dialog, this);
-        if (dialog.ShowModal(startupMode) != TForm2::mrOk) return 0;
-    }
-    return TakeSettings(dialog);
+SettingsExchange::SettingsExchange(QWidget& clock, Take take, FindPicture find)
+    : clock_(clock), take_(std::move(take)), find_(std::move(find)) {}
+
+TForm2& SettingsExchange::Dialog() {
+    if (!dialog_) dialog_ = &build_();
+    return *dialog_;
 }
 
-int TForm1::TakeSettings(const ClockSettings& settings) {
-    static_cast<ClockSettings&>(*this) = settings;
-    // Kept even when the picture then fails: the dialog shows them again,
-    // and they are what the user chose.
-    SaveSettings();
-    FreeImage();
-    const int result = LoadImage();
-    RepaintNow();  // whatever the result: a failed load leaves the face without its picture
-    return result;
-}
+const ClockSettings& SettingsExchange::Present() { return Dialog(); }
 
-void TForm1::mnuConfClick() {
-    int result = ConfigDialog(false);
-    while (result != 0) {
-        if (AskAbortAfterFailedLoad(this)) {
-            close();
-            break;
-        }
-        // The dialog now shows the settings that failed: they were taken over
-        // before the load.
-        result = ConfigDialog(false);
-    }
+std::optional<ClockSettings> SettingsExchange::Ask(const ClockSettings& shown, bool startupMode) {
+    TForm2& dialog = Dialog();
+    static_cast<ClockSettings&>(dialog) = shown;
+    dialog.OnApply = take_;
+    dialog.FindPicture = find_;
+    // The clock's position as the X server has it (Qt's can lag behind).
+    const QPoint at = ScreenPosition(&clock_);
+    dialog.move(at.x(), at.y());
+    const AboveItsOwner above(dialog, &clock_);
+    if (dialog.ShowModal(startupMode) != TForm2::mrOk) return std::nullopt;
+    return static_cast<const ClockSettings&>(dialog);
 }
 
 void RecoverFromFailedStart(TForm1& clock) {

@@ -21,3 +21,7 @@ bool ChooseX11(const CommandLine& command) {
     return false;
 }
 
+
+void SendImagesWithoutSharedMemory() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}

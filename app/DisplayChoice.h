@@ -1,4 +1,5 @@
-// Which display the clock runs on, decided before QApplication exists.
+// Which display the clock runs on, and how it sends its pictures there,
+// decided before QApplication exists.
 #pragma once
 
 #include "CommandLine.h"
@@ -9,3 +10,9 @@
 // own choice of platform wins. False, after one line on standard error, when
 // no X server answers.
 bool ChooseX11(const CommandLine& command);
+
+// A tick sends a few thousand pixels. Through shared memory, Qt's X11
+// backend waits for the server to release the segment before each paint, a
+// round trip and two thread switches a second that cost more than the plain
+// request. The user's own setting (QT_XCB_NO_MITSHM) wins.
+void SendImagesWithoutSharedMemory();

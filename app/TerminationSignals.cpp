@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
 #include "modal_loops.h"
+#include "unique_fd.h"
 
 #include <QSocketNotifier>
 #include <QWidget>
@@ -40,8 +41,8 @@ void OnTerminationSignal(int signal) {
 }
 
 // Waits for the first signal, then for the grace, then ends the process.
-// _exit runs no destructor and takes no lock, so neither a main thread that
-// holds one nor the tick thread can stop it.
+// _exit runs no destructor and takes no lock, so a main thread that holds
+// one cannot stop it.
 void EndAfterGrace(int requests, std::chrono::milliseconds grace) {
     char signal = 0;
     while (::read(requests, &signal, 1) != 1) {
@@ -62,8 +63,10 @@ void EndAfterGrace(int requests, std::chrono::milliseconds grace) {
 void EndSoonAfterTerminationSignals(std::chrono::milliseconds grace) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    // Both ends live as long as the process once the thread runs; without it, neither is needed.
+    platform::UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
     // Only the handler's end never blocks; the thread sleeps on its own.
-    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(writeEnd.Get(), F_SETFL, ::fcntl(writeEnd.Get(), F_GETFL) | O_NONBLOCK);
     // Signals stay with the other threads, which handle them.
     sigset_t all, before;
     sigfillset(&all);
@@ -71,12 +74,14 @@ void EndSoonAfterTerminationSignals(std::chrono::milliseconds grace) {
     bool started = true;
     try {
         // Detached: it lives as long as the process, which exits with it asleep.
-        std::thread([requests = ends[0], grace] { EndAfterGrace(requests, grace); }).detach();
+        std::thread([requests = readEnd.Get(), grace] { EndAfterGrace(requests, grace); }).detach();
     } catch (const std::system_error&) {
         started = false;  // no thread to be had: the close alone ends the clock
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (started) endRequests = ends[1];
+    if (!started) return;
+    (void)readEnd.Release();
+    endRequests = writeEnd.Release();
 }
 
 void CloseOnTerminationSignals(QWidget& window) {
@@ -93,6 +98,7 @@ void CloseOnTerminationSignals(QWidget& window) {
         EndModalLoops();
         QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
     });
+    // Both ends stay open for the life of the process: the handler may write at any time.
     closeRequests = pair[1];
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;

@@ -21,6 +21,6 @@ void CloseOnTerminationSignals(QWidget& window);
 // The first of those signals that the clock catches ends the process `grace`
 // later, with status 128 + the signal, unless the close has ended it by then:
 // the main thread may be busy (a picture loading), waiting for a stalled X
-// server, or held by the tick thread's lock, and never come to its loop.
+// server, and never come to its loop.
 // Once, before CloseOnTerminationSignals.
 void EndSoonAfterTerminationSignals(std::chrono::milliseconds grace);

@@ -1,11 +1,14 @@
 #include "TimeJumps.h"
 
+#include "TickSchedule.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -21,42 +24,40 @@ constexpr std::uint32_t kFileEvents =
 
 TimeJumps::TimeJumps(QObject* parent, std::function<void(Jump)> jumped)
     : QObject(parent), jumped_(std::move(jumped)) {
-    clockFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (clockFd_ >= 0) {
-        clockNotifier_ = new QSocketNotifier(clockFd_, QSocketNotifier::Read, this);
+    clockFd_.Reset(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (clockFd_) {
+        clockNotifier_ = new QSocketNotifier(clockFd_.Get(), QSocketNotifier::Read, this);
         connect(clockNotifier_, &QSocketNotifier::activated, this, &TimeJumps::ClockFired);
     }
-    filesFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (filesFd_ >= 0) {
-        filesNotifier_ = new QSocketNotifier(filesFd_, QSocketNotifier::Read, this);
+    filesFd_.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (filesFd_) {
+        filesNotifier_ = new QSocketNotifier(filesFd_.Get(), QSocketNotifier::Read, this);
         connect(filesNotifier_, &QSocketNotifier::activated, this, &TimeJumps::FilesChanged);
     }
 }
 
 TimeJumps::~TimeJumps() {
-    // The notifiers go with this object; the descriptors they watched go here.
+    // The notifiers go before the descriptors they watch, which the members close.
     delete clockNotifier_;
     delete filesNotifier_;
-    if (clockFd_ >= 0) ::close(clockFd_);
-    if (filesFd_ >= 0) ::close(filesFd_);
 }
 
 void TimeJumps::ExpectWakeBy(std::chrono::system_clock::time_point deadline) {
-    if (clockFd_ < 0) return;
+    if (!clockFd_) return;
     deadline_ = deadline;
-    using namespace std::chrono;
-    const auto since = deadline.time_since_epoch();
     itimerspec alarm{};
-    alarm.it_value.tv_sec = duration_cast<seconds>(since).count();
-    alarm.it_value.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(since % seconds(1)).count());
-    if (alarm.it_value.tv_sec <= 0) alarm.it_value.tv_sec = 1;  // zero would disarm it
+    alarm.it_value = TimerfdValue(deadline.time_since_epoch());
     // Cancelled whenever the realtime clock is set, however far.
-    timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &alarm, nullptr);
+    timerfd_settime(clockFd_.Get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &alarm, nullptr);
+}
+
+void TimeJumps::ExpectWakeAt(std::chrono::system_clock::time_point wakeAt, bool spanned) {
+    if (const std::optional<WallTime> alarm = AlarmFor(wakeAt, deadline_, spanned)) ExpectWakeBy(*alarm);
 }
 
 void TimeJumps::ClockFired() {
     std::uint64_t expirations = 0;
-    const ssize_t got = ::read(clockFd_, &expirations, sizeof expirations);
+    const ssize_t got = ::read(clockFd_.Get(), &expirations, sizeof expirations);
     if (got < 0 && errno == EAGAIN) return;
     // Set again at once: a cancelled alarm stays silent until it is.
     ExpectWakeBy(deadline_);
@@ -64,7 +65,7 @@ void TimeJumps::ClockFired() {
 }
 
 void TimeJumps::WatchFiles(const std::vector<std::string>& files) {
-    if (filesFd_ < 0) return;
+    if (!filesFd_) return;
     namespace fs = std::filesystem;
     std::vector<fs::path> paths;
     for (const std::string& file : files) {
@@ -79,11 +80,11 @@ void TimeJumps::WatchFiles(const std::vector<std::string>& files) {
     if (paths == watched_) return;
     watched_ = paths;
     // Removed watches report IN_IGNORED, which is no longer ours then.
-    for (const Watch& w : watches_) inotify_rm_watch(filesFd_, w.descriptor);
+    for (const Watch& w : watches_) inotify_rm_watch(filesFd_.Get(), w.descriptor);
     watches_.clear();
     for (const fs::path& file : paths) {
         if (!file.has_filename() || !file.has_parent_path()) continue;
-        const int descriptor = inotify_add_watch(filesFd_, file.parent_path().c_str(), kFileEvents | IN_ONLYDIR);
+        const int descriptor = inotify_add_watch(filesFd_.Get(), file.parent_path().c_str(), kFileEvents | IN_ONLYDIR);
         if (descriptor >= 0) watches_.push_back({descriptor, file.filename().string()});
     }
 }
@@ -92,7 +93,7 @@ void TimeJumps::FilesChanged() {
     alignas(inotify_event) char buffer[4096];
     bool ours = false;
     for (;;) {
-        const ssize_t got = ::read(filesFd_, buffer, sizeof buffer);
+        const ssize_t got = ::read(filesFd_.Get(), buffer, sizeof buffer);
         if (got <= 0) break;
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);

@@ -5,6 +5,8 @@
 // timer runs on the monotonic clock and would see none of these.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -28,14 +30,17 @@ public:
     // The clock means to wake by this time: a realtime alarm also fires then,
     // so that a wake the monotonic timer slept through (a suspend) is not lost.
     void ExpectWakeBy(std::chrono::system_clock::time_point deadline);
+    // The clock means to wake at `wakeAt`: the alarm moves only as AlarmFor
+    // says, and with `spanned` reaches past the wake (see AlarmFor).
+    void ExpectWakeAt(std::chrono::system_clock::time_point wakeAt, bool spanned);
 
 private:
     void ClockFired();
     void FilesChanged();
 
     std::function<void(Jump)> jumped_;
-    int clockFd_ = -1;
-    int filesFd_ = -1;
+    platform::UniqueFd clockFd_;
+    platform::UniqueFd filesFd_;
     QSocketNotifier* clockNotifier_ = nullptr;
     QSocketNotifier* filesNotifier_ = nullptr;
     struct Watch {

@@ -1,42 +1,33 @@
 #include "Unit1.h"
 
-#include "AlphaPicture.h"
+#include "AboutCommand.h"
+#include "ClockGestures.h"
+#include "ClockMenu.h"
 #include "ConfigExchange.h"
 #include "DesktopPresence.h"
-#include "FaceMemory.h"
+#include "DialWindow.h"
+#include "FacePresenter.h"
 #include "ScreenScale.h"
 #include "SettingsWatch.h"
-#include "TickThread.h"
+#include "TickSchedule.h"
 #include "TimeJumps.h"
-#include "bmp_reader.h"
-#include "compositor_watch.h"
-#include "device_pixels.h"
-#include "dib_pixels.h"
 #include "inifile.h"
 #include "exception_box.h"
-#include "file.h"
 #include "window_manager.h"
 #include "window_shape.h"
-#include "x11.h"
-#include "x11_present.h"
-#include "x11_tick_queue.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHelpEvent>
-#include <QLocale>
-#include <QPaintEngine>
-#include <QPainter>
+#include <QMenu>
 #include <QPaintEvent>
-#include <QScopeGuard>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -44,30 +35,25 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// How late the monotonic tick may be before the realtime alarm takes over.
-constexpr std::chrono::milliseconds kWakeGrace{1000};
-// How far ahead the realtime alarm is armed when the tick thread wakes the clock.
-constexpr std::chrono::minutes kAlarmSpan{1};
 // Without a second hand the clock sleeps at most this long between checks.
 constexpr int kLongestSleepSeconds = 3600;
 // Seconds a queue of ticks in the X server covers, this one included.
 constexpr int kQueuedTicks = 60;
-// A tick shows this long after its second begins, so that it never shows the
-// second just ending (as MsecToNextSecond).
-constexpr std::chrono::milliseconds kTickMargin{5};
+
+std::string RunningProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 }  // namespace
 
 TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
+    : TForm1(owner, std::move(clock),
+             ChooseSettingsFile(RunningProgram(), configFile, UserEnvironment::FromProcess()), RunningProgram()) {}
+
+TForm1::TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      ClockSettings(),  // nothing is set until the INI file is read
-      systemClock_(!clock),
-      clock_(clock ? std::move(clock)
-                   : TimeSource([this] { return FaceTimeAt(zone_, std::chrono::system_clock::now()); })) {
+      zone_(std::move(clock)),
+      store_(*this, std::move(settingsFile), [this] { RunHandler([this] { SettingsFileChanged(); }); }),
+      dialFolders_(DialFolders(executable, store_.File().path)) {
     Form1 = this;
-    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-    settingsFile_ = ChooseSettingsFile(exe, configFile, UserEnvironment::FromProcess());
-    dialFolders_ = DialFolders(exe, settingsFile_.path);
     setWindowTitle(QCoreApplication::applicationName());
     setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole area it repaints
     // The date tip on hover whether or not the clock is the active window,
@@ -79,31 +65,55 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     setPalette(pal);
     presence_ = new DesktopPresence(this, [this] { SaveSettings(); });
     presence_->SetFaceSize({kLayoutWidth, kLayoutHeight});
-
-    shape_ = new WindowShape(this);
-    compositor_ = new CompositorWatch(this, [this] { ShowAlphaPicture(); });
-    BuildMenu();
+    gestures_ = std::make_unique<ClockGestures>(*this, *presence_, dial_, Window, QSize(kLayoutWidth, kLayoutHeight),
+                                                [this] { SaveSettings(); });
+    presenter_ = MakeFacePresenter(*this, face_, [this] { ComposeFace(); });
+    dialWindow_ = std::make_unique<DialWindow>(
+        *this,
+        [this](QPoint at) {
+            destroy();
+            setAttribute(Qt::WA_TranslucentBackground);
+            move(at);
+            create();
+        },
+        face_, *presenter_, dial_, *presence_, Settings, Window, *gestures_);
+    exchange_ = std::make_unique<SettingsExchange>(
+        *this, [this](const ClockSettings& settings) { return TakeSettings(settings); },
+        [this](const std::string& name) { return PictureFile(name); });
+    menu_ = std::make_unique<ClockMenu>(*this, ClockMenu::Handlers{
+        .popup = [this] { PopupMenuPopup(); },
+        .about = [this] { mnuAboutClick(); },
+        .settings = [this] { mnuConfClick(); },
+        .place = [this](QAction* item) { mnuMove_Click(item); },
+        .move = [this] { mnuGoToClick(); },
+        .exit = [this] { mnuExitClick(); },
+    });
+    const ClockMenu::Items& menu = menu_->Menu();
+    PopupMenu = menu.PopupMenu;
+    mnuAbout = menu.mnuAbout;
+    mnuConf = menu.mnuConf;
+    N1 = menu.N1;
+    mnuMove_Top = menu.mnuMove_Top;
+    mnuMove_Normal = menu.mnuMove_Normal;
+    mnuMove_Bottom = menu.mnuMove_Bottom;
+    N3 = menu.N3;
+    mnuGoTo = menu.mnuGoTo;
+    N2 = menu.N2;
+    mnuExit = menu.mnuExit;
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    if (xcb_connection_t* x11 = X11Connection()) {
-        presenter_ = std::make_unique<X11Presenter>(x11);
-        tickThread_ = TickThread::Start([this] { TickWhileTheLoopSleeps(); });
-        if (tickThread_) face_.KeepScreenCopy(false);
-    }
     jumps_ = new TimeJumps(this, [this](TimeJumps::Jump jump) {
         RunHandler([this, jump] { TimeJumped(jump == TimeJumps::Jump::ZoneFile); });
     });
 
-    FileName.clear();
+    Settings.FileName.clear();
     IniLoadSave(false);
-    settingsWatch_ = new SettingsWatch(this, [this] { RunHandler([this] { SettingsFileChanged(); }); });
-    settingsWatch_->Watch(settingsFile_.path);
-    zoomInUse_ = ScaleInUse(Scale);
-    if (zoomInUse_ != 100) SizeTheFace(faceSize_);
-    ApplyOpacity();
+    store_.StartWatching();
+    if (const int zoom = ScaleInUse(Window.Scale); zoom != 100) gestures_->SizeTheFace(gestures_->FaceSize(), zoom);
+    gestures_->ApplyOpacity();
     ChooseZone();
     // Once the settings are read: whether a second hand is drawn decides when the clock wakes.
     ArmTimer();
@@ -113,11 +123,10 @@ TForm1::TForm1(QWidget* owner, TimeSource clock, const std::string& configFile)
     // state and the outline given to the first one are lost. FormShow's own
     // SetPlace then finds nothing to change.
     SetPlace();
-    PrepareWindowForTheDial();
+    dialWindow_->Prepare(PictureFile(Settings.FileName));
 }
 
 TForm1::~TForm1() {
-    tickThread_.reset();  // before anything a tick uses goes
     if (!destroyed_) {
         destroyed_ = true;
         presence_->StopSaving();
@@ -130,7 +139,6 @@ TForm1::~TForm1() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    ListenForExposes();
     // Runs before the window is first mapped: it appears at the picture's
     // size and, with transparency on, already cut to its shape.
     if (shownOnce_ || event->spontaneous()) return;
@@ -143,31 +151,24 @@ void TForm1::showEvent(QShowEvent* event) {
 // there, and the clock goes on as after a failed first load.
 void TForm1::WatchTheScaleForThePicture() {
     OnScreenChange(*this, [this] {
-        if (alphaPicture_) {
-            if (FaceFitsMemoryBudget(width(), height(), 32, devicePixelRatioF())) return;
-        } else {
-        if (!BmpInfo) return;
-        const BITMAPINFOHEADER& picture = BmpInfo->bmiHeader;
-        const int fitting = ScaleWithinBudget(picture.biWidth, picture.biHeight, picture.biBitCount,
-                                              devicePixelRatioF(), ScaleInUse(Scale));
-        if (fitting == zoomInUse_) return;
+        if (dial_.Empty()) return;
+        const int fitting = dial_.ZoomShown(devicePixelRatioF(), ScaleInUse(Window.Scale), Settings.FileName);
+        if (fitting == gestures_->ZoomInUse()) return;
         if (fitting != 0) {
             // A smaller zoom that fits, or the asked one again on a lower scale.
-            zoomInUse_ = fitting;
-            SizeTheFace(faceSize_);
+            gestures_->SizeTheFace(gestures_->FaceSize(), fitting);
             return;
         }
-        }
         std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at scale %g\n",
-                     FileName.c_str(), devicePixelRatioF());
+                     Settings.FileName.c_str(), devicePixelRatioF());
         FreeImage();
-        SizeTheFace({kLayoutWidth, kLayoutHeight});
+        gestures_->SizeTheFace({kLayoutWidth, kLayoutHeight});
     });
 }
 
 void TForm1::FormShow() {
     SetDesktopClockHints(this);
-    ApplyOpacity();  // the native window exists now: its exact value
+    gestures_->ApplyOpacity();  // the native window exists now: its exact value
     SetPlace();
     const int loaded = LoadImage();
     // Once the picture has given the window its size, before it maps and
@@ -188,61 +189,14 @@ void TForm1::FormShow() {
 
 int TForm1::LoadImage() {
     try {
+        // Judged at the highest scale of any monitor the clock may be moved to.
         // Relative to the current folder, unless only the settings' folder or
         // the installed dials have it.
-        const std::string name = PictureFile(FileName);
-        // Opened once and without waiting: a pipe, a device or a folder is no
-        // dial and fails at once, and the BMP reader decodes the very file
-        // whose size it judged, whatever the name comes to mean meanwhile.
-        std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(name.c_str());
-        if (!file) {
-            if (platform::PathExists(name.c_str()))
-                std::fprintf(stderr, "velmorin: %s: not a regular file that can be read\n", FileName.c_str());
+        if (dial_.Load(PictureFile(Settings.FileName), Settings.FileName, HighestScale(*this), ScaleInUse(Window.Scale),
+                       {.colourKey = Settings.TRNS, .keyToAlpha = dialWindow_->CutOutByAlpha()}) != 0)
             return 1;
-        }
-        // A file of a few bytes can claim a picture whose face would take
-        // all memory: refused before its pixels are decoded, at the highest
-        // scale of any monitor the clock may be moved to.
-        // Zoomed, a smaller zoom down to the picture's own size may fit.
-        const qreal scale = HighestScale(*this);
-        if (AlphaPicture::IsAlphaPictureFile(name)) return LoadAlphaPicture(name, scale);
-        const int zoom = ScaleInUse(Scale);
-        int fitting = 0;
-        const BmpAdmission fits = [&](const BITMAPINFOHEADER& claimed) {
-            fitting = ScaleWithinBudget(claimed.biWidth, claimed.biHeight, claimed.biBitCount, scale, zoom);
-            return fitting != 0;
-        };
-        BITMAPINFO* info = nullptr;
-        void* bits = nullptr;
-        HBITMAP bitmap = nullptr;
-        HPALETTE palette = nullptr;
-        const int read = ReadBmpFile(*file, &info, &bits, &bitmap, &palette, fits);
-        file.reset();
-        if (read == kBmpTooLarge)
-            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory\n", FileName.c_str());
-        if (read != kBmpOk) return 1;
-        BmpInfo.reset(info);
-        BmpBits = bits;
-        BmpHandle.reset(bitmap);
-        PalHandle.reset(palette);
-        if (fitting != zoom)
-            std::fprintf(stderr, "velmorin: %s: the face of this picture does not fit in memory at %d%%; shown at %d%%\n",
-                         FileName.c_str(), zoom, fitting);
-        zoomInUse_ = fitting;
-
-        // A top-down picture has a negative height; its rows still count. The
-        // reader delivers no picture taller than an int.
-        const BITMAPINFOHEADER& header = BmpInfo->bmiHeader;
-        SizeTheFace({header.biWidth, static_cast<int>(BmpRowCount(header))});
-
-        // Transparency: the top-left pixel's value is cut out everywhere.
-        Region = nullptr;
-        if (TRNS) {
-            const int transparent = GetDibPixel(BmpInfo, BmpBits, 0, 0);
-            Region = CreateRegionFromDib(BmpInfo, BmpBits, transparent);
-            if (CutOutByAlpha()) return ShowBmpCutOutByAlpha(scale);
-            shape_->SetWindowRgn(Region, faceSize_);
-        }
+        gestures_->SizeTheFace(dial_.OwnSize(), dial_.Zoom());
+        dialWindow_->Show();
         return 0;
     } catch (...) {
         return 1;
@@ -250,14 +204,9 @@ int TForm1::LoadImage() {
 }
 
 void TForm1::FreeImage() {
-    if (Region) shape_->SetWindowRgn(nullptr);  // the window frees the region it owns
-    Region = nullptr;
-    BmpInfo.reset();
-    BmpBits = nullptr;
-    BmpHandle.reset();
-    PalHandle.reset();
+    dialWindow_->Forget();
+    dial_.Free();
     face_.ForgetPicture();
-    alphaPicture_.reset();
 }
 
 void TForm1::FormDestroy() {
@@ -265,114 +214,70 @@ void TForm1::FormDestroy() {
     IniLoadSave(true);
 }
 
-// ---- The tick and the paint -------------------------------------------------
+int TForm1::ZoomInUse() const { return gestures_->ZoomInUse(); }
 
-int TForm1::MsecToNextSecond() {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    const auto intoSecond = duration_cast<milliseconds>(now) % 1000;
-    // A few milliseconds past the boundary, so the tick never reads the
-    // second that is just ending.
-    constexpr int kMargin = 5;
-    return static_cast<int>(1000 - intoSecond.count()) + kMargin;
+const WindowShape& TForm1::Shape() const { return dialWindow_->Shape(); }
+
+QSize TForm1::OwnFaceSize() const { return gestures_->ZoomInUse() == 100 ? size() : gestures_->FaceSize(); }
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    if (!gestures_->Wheel(*event)) QWidget::wheelEvent(event);
 }
 
-int TForm1::MsecToNextWake() try {
+// ---- The tick and the paint -------------------------------------------------
+
+int TForm1::MsecToNextSecond() { return MsecToWake(MsIntoSecond(std::chrono::system_clock::now()), {}); }
+
+int TForm1::MsecToNextWake() { return MsecToNextWakeAt(std::chrono::system_clock::now()); }
+
+int TForm1::MsecToNextWakeAt(WallTime moment) try {
     using namespace std::chrono;
-    if (S_LENGTH > 0 && !Sweeping()) return MsecToNextSecond();
-    constexpr int kMargin = 5;  // as MsecToNextSecond's
-    FaceTime now = clock_();
-    const int intoSecond = std::clamp(now.millisecond, 0, 999);
+    if (Settings.S_LENGTH > 0 && !Sweeping()) return MsecToWake(MsIntoSecond(moment), {});
+    FaceTime now = zone_.SystemsClock() ? FaceTimeAt(zone_.Zone(), moment) : zone_.Now();
+    const int intoSecond = now.millisecond;
+    const QSize own = OwnFaceSize();
     if (Sweeping()) {
-        const QSize own = OwnFaceSize();
-        const int frames =
-            SweepFramesPerSecond(*this, own.width(), own.height(), devicePixelRatioF() * zoomInUse_ / 100);
-        return MsecToNextSweepFrame(intoSecond, frames) + kMargin;
+        const int frames = SweepFramesPerSecond(Settings, own.width(), own.height(),
+                                                devicePixelRatioF() * gestures_->ZoomInUse() / 100);
+        return MsecToWake(intoSecond, {NextChange::Kind::SweepFrame, frames});
     }
     now.millisecond = 0;
-    const std::int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t utc = duration_cast<seconds>(moment.time_since_epoch()).count();
     std::int64_t limit = kLongestSleepSeconds;
-    if (const std::optional<std::int64_t> change = zone_.NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
-    const QSize own = OwnFaceSize();
-    const int sleep = SecondsToNextHandChange(*this, own.width(), own.height(), now,
+    if (const std::optional<std::int64_t> change = zone_.Zone().NextChangeAfter(utc)) limit = std::min(limit, *change - utc);
+    const int sleep = SecondsToNextHandChange(Settings, own.width(), own.height(), now,
                                               static_cast<int>(std::max<std::int64_t>(limit, 1)));
-    return sleep * 1000 - intoSecond + kMargin;
+    return MsecToWake(intoSecond, {NextChange::Kind::HandMove, 1, sleep});
 } catch (...) {
     // A time source that fails is reported by the paint; the clock ticks on.
-    return MsecToNextSecond();
+    return MsecToWake(MsIntoSecond(moment), {});
 }
 
 void TForm1::ArmTimer() {
-    const int wait = MsecToNextWake();
-    const auto wakeBy = std::chrono::system_clock::now() + std::chrono::milliseconds(wait) + kWakeGrace;
-    if (!tickThread_) {
-        Timer1->start(wait);
-        jumps_->ExpectWakeBy(wakeBy);
-        return;
-    }
-    tickThread_->Arm(wait);
-    // The realtime alarm is there for the clock being set and for a resume,
-    // which sets it: either cancels the alarm however far ahead it stands,
-    // so it is armed for long spans rather than at every tick.
-    if (wakeBy > alarmArmedUntil_) {
-        alarmArmedUntil_ = wakeBy + kAlarmSpan;
-        jumps_->ExpectWakeBy(alarmArmedUntil_);
-    }
+    const WallTime now = std::chrono::system_clock::now();
+    const int wait = MsecToNextWakeAt(now);
+    Timer1->start(wait);
+    ExpectWakeAt(now + std::chrono::milliseconds(wait));
 }
+
+// Where the ticks go to the X server themselves, arming the alarm costs more
+// than the wake (see AlarmFor).
+void TForm1::ExpectWakeAt(WallTime wakeAt) { jumps_->ExpectWakeAt(wakeAt, presenter_->SendsItself()); }
 
 void TForm1::TimeJumped(bool zoneFilesChanged) {
     if (zoneFilesChanged) {
         tzset();  // for Qt and anything else that asks the C library
         ChooseZone();
     }
-    Timer1Timer();
+    ArmTimer();
+    FormPaint();
 }
 
-void TForm1::ChooseZone() {
-    const std::string folder = ZoneFolder(std::getenv("TZDIR"));
-    SystemZone system = ResolveSystemZone(std::getenv("TZ"), folder);
-    std::vector<std::string> files{system.file};
-    zoneNamed_ = false;
-    zone_ = std::move(system.zone);
-    if (!TimeZone.empty()) {
-        if (std::optional<::TimeZone> named = LoadNamedZone(TimeZone, folder)) {
-            zone_ = std::move(*named);
-            zoneNamed_ = true;
-            files.push_back(folder + "/" + TimeZone);
-        } else if (!unknownZoneReported_) {
-            unknownZoneReported_ = true;
-            std::fprintf(stderr, "velmorin: unknown time zone \"%s\": the clock shows the system's\n",
-                         TimeZone.c_str());
-        }
-    }
-    jumps_->WatchFiles(files);
-}
+void TForm1::ChooseZone() { jumps_->WatchFiles(zone_.Choose(Window.TimeZone)); }
 
-QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const {
-    const LocalDateTime t = zone_.ToLocal(moment);
-    const QLocale locale;
-    // The locale's long time, with this zone's abbreviation where it puts
-    // one (Qt would give the system's): its unquoted "t"s become a literal.
-    const QString longTime = locale.timeFormat(QLocale::LongFormat);
-    const QString abbreviation = "'" + QString::fromStdString(t.abbreviation).remove('\'') + "'";
-    QString timeFormat;
-    bool quoted = false;
-    for (qsizetype i = 0; i < longTime.size(); ++i) {
-        if (longTime[i] == '\'') quoted = !quoted;
-        if (quoted || longTime[i] != 't') {
-            timeFormat += longTime[i];
-        } else if (i == 0 || longTime[i - 1] != 't') {
-            timeFormat += abbreviation;
-        }
-    }
-    QString text = locale.toString(QDate(t.year, t.month, t.day), QLocale::LongFormat) + "\n" +
-                   locale.toString(QTime(t.hour, t.minute, t.second), timeFormat);
-    if (zoneNamed_) text += "\n" + QString::fromStdString(TimeZone);
-    return text;
-}
+QString TForm1::DateTipText(std::chrono::system_clock::time_point moment) const { return zone_.DateTipText(moment); }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WinIdChange) ListenForExposes();
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     // Qt asks only while the pointer rests without a button pressed, and a
     // press hides the tip, so the menu and a drag start as before.
@@ -383,177 +288,51 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     ArmTimer();  // first, so an exception in the paint does not stop the clock
-    RunHandler([this] { FormPaint(); });
-}
-
-void TForm1::TickWhileTheLoopSleeps() {
-    try {
-        ArmTimer();
-        if (QueueTicks()) return;
-        const std::optional<QRect> next = ComposeNextFrame();
-        if (!next) return;
-        const QRect changed = *next;
-        if (changed.isEmpty()) {
-            face_.Settled();
-            return;
-        }
-        // Nothing reaches an unmapped window; the expose that maps it paints.
-        const QWindow* window = windowHandle();
-        if (!window || !window->isExposed()) return;
-        if (!presenter_->Put(static_cast<xcb_window_t>(internalWinId()), face_.Image(), face_.PendingBands())) {
-            QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FormPaint(); }); }, Qt::QueuedConnection);
-            return;
-        }
-        face_.Shown(changed);
-        face_.Settled();
-        staleInBackingStore_ |= changed;  // a bounding box: it grows no list tick by tick
-    } catch (...) {
-        // The main loop's tick reports it as any handler's failure would.
-        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
-    }
+    RunHandler([this] {
+        if (!QueueTicks()) FormPaint();
+    });
 }
 
 bool TForm1::QueueTicks() {
-    if (!systemClock_ || S_LENGTH <= 0 || Sweeping() || !isVisible()) return false;
-    const QWindow* window = windowHandle();
-    if (!window || !window->isExposed()) return false;
-    if (!tickQueueTried_) {
-        tickQueueTried_ = true;
-        tickQueue_ = X11TickQueue::Open(X11Connection(), X11DisplayName());
-    }
-    if (!tickQueue_) return false;
-    using namespace std::chrono;
-    if (tickQueue_->Pending() && tickQueue_->PendingUntil() > steady_clock::now()) StopQueuedTicks();
-    if (!tickQueue_->Begin(static_cast<xcb_window_t>(internalWinId()))) return false;
-    const auto realNow = system_clock::now();
-    const auto steadyNow = steady_clock::now();
-    const auto second = floor<seconds>(realNow);
-    QRect queued;
-    // Until the queue is sent the frame is ahead of the screen: on any way
-    // out before that, the next showing sends it whole.
-    bool sent = false;
-    const auto unsent = qScopeGuard([&] {
-        if (!sent) face_.ScreenUnknown();
-    });
-    for (int tick = 0; tick < kQueuedTicks; ++tick) {
-        const auto at = second + seconds(tick);
-        ComposeFaceAt(FaceTimeAt(zone_, at));
-        // The bands hold everything that changed: their bounds are the changed rectangle.
-        const std::vector<QRect>& bands = face_.PendingBands();
-        QRect changed;
-        for (const QRect& band : bands) changed |= band;
-        if (!changed.isEmpty()) {
-            const auto due = steadyNow + duration_cast<steady_clock::duration>(at + kTickMargin - realNow);
-            if (!tickQueue_->Add(due, face_.Image(), bands)) {
-                tickQueue_.reset();
-                return false;
-            }
-            face_.Shown(changed);
-            queued |= changed;
-        }
-        face_.Settled();
-        if (tick == 0) lastPresented_ = changed;
-    }
-    tickQueue_->Commit();
-    sent = true;
-    staleInBackingStore_ |= queued;
+    // Only the system's clock gives later seconds now, and only a ticking
+    // second hand holds still within each.
+    if (!zone_.SystemsClock() || Settings.S_LENGTH <= 0 || Sweeping()) return false;
+    const std::optional<WallTime> next = presenter_->Queue(
+        kQueuedTicks, [this](WallTime second) { ComposeFaceAt(FaceTimeAt(zone_.Zone(), second)); });
+    if (!next) return false;
     // Awake again for the next queue, or the realtime alarm once the clock is set.
-    const auto next = second + seconds(kQueuedTicks) + kTickMargin;
-    tickThread_->Arm(static_cast<int>(ceil<milliseconds>(next - system_clock::now()).count()));
-    const auto wakeBy = next + kWakeGrace;
-    if (wakeBy > alarmArmedUntil_) {
-        alarmArmedUntil_ = wakeBy + kAlarmSpan;
-        jumps_->ExpectWakeBy(alarmArmedUntil_);
-    }
+    Timer1->start(MsecUntil(*next, std::chrono::system_clock::now()));
+    ExpectWakeAt(*next);
     return true;
 }
 
-void TForm1::StopQueuedTicks() {
-    tickQueue_->Cancel();
-    // Which of its ticks reached the window is not known.
-    face_.ScreenUnknown();
-    ArmTimer();
-}
-
-void TForm1::ListenForExposes() {
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // Qt answers an expose from its backing store without painting: what the
-    // ticks sent since must be painted into it first.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && !staleInBackingStore_.isEmpty()) {
-        update(LogicalCover(staleInBackingStore_, face_.Image().devicePixelRatio(), rect()));
-        staleInBackingStore_ = QRect();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm1::ComposeFace() {
-    if (tickQueue_ && tickQueue_->Pending()) StopQueuedTicks();
-    ComposeFaceAt(clock_());
+    if (presenter_->Cancel()) ArmTimer();
+    ComposeFaceAt(zone_.Now());
 }
 
 void TForm1::ComposeFaceAt(FaceTime now) {
     if (!Sweeping()) now.millisecond = 0;
     face_.KeepSecondHandCoverage(!Sweeping());
     const QSize own = OwnFaceSize();
-    face_.Compose(ComputeFaceLayout(*this, own.width(), own.height(), now), own.width(), own.height(),
-                  BmpHandle, devicePixelRatioF(), {.scalePercent = zoomInUse_, .smooth = Smooth});
-}
-
-std::optional<QRect> TForm1::ComposeNextFrame() {
-    ComposeFace();
-    // The face is composed whole; only what changed since the last frame is
-    // sent to the screen.
-    const QRect changed = face_.ChangedRect();
-    lastPresented_ = changed;
-    if (!isVisible()) {
-        face_.ScreenUnknown();
-        return std::nullopt;
-    }
-    return changed;
+    face_.Compose(ComputeFaceLayout(Settings, own.width(), own.height(), now), own.width(), own.height(),
+                  BmpHandle, devicePixelRatioF(), {.scalePercent = gestures_->ZoomInUse(), .smooth = Window.Smooth});
 }
 
 void TForm1::FormPaint() {
-    const std::optional<QRect> next = ComposeNextFrame();
-    if (!next) return;
-    const QRect changed = *next;
-    const long shownBefore = face_.ShownCount();
-    if (!changed.isEmpty()) {
-        presenting_ = true;
-        repaint(LogicalCover(changed, face_.Image().devicePixelRatio(), rect()));
-        presenting_ = false;
-    }
-    // Unless the window system took no paint, everything that differed is on
-    // the screen now.
-    if (changed.isEmpty() || face_.ShownCount() != shownBefore) face_.Settled();
+    ComposeFace();
+    presenter_->Show();
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
-    if (!presenting_) ComposeFace();
-    QPainter painter(this);
-    // A translucent frame replaces what the window held, alpha and all.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // The frame has the window's device pixels: drawn whole, the paint's clip
-    // takes what this paint covers, pixel for pixel at any scale.
-    painter.drawImage(QPointF(0, 0), face_.Image());
-    // Which device pixels that is, as the paint engine has them; no clip at
-    // all lets the whole frame through.
-    const QRegion clip = painter.paintEngine()->systemClip();
-    const QRegion painted = clip.isEmpty() ? QRegion(face_.Image().rect()) : clip;
-    face_.Shown(painted);
-    if (!staleInBackingStore_.isEmpty() && (QRegion(staleInBackingStore_) - painted).isEmpty())
-        staleInBackingStore_ = QRect();
-}
+void TForm1::paintEvent(QPaintEvent*) { presenter_->Paint(); }
 
 void TForm1::RepaintNow() {
     ArmTimer();  // the settings may have given or taken the second hand
     ComposeFace();
-    presenting_ = true;
-    repaint();
-    presenting_ = false;
+    presenter_->ShowWhole();
 }
+
+QRect TForm1::LastPresentedRect() const { return presenter_->LastSent(); }
 
 // ---- Settings ----------------------------------------------------------------
 
@@ -563,78 +342,26 @@ void TForm1::SaveSettings() {
     presence_->NoteWhereItStands();
     try {
         IniLoadSave(true);
-        saveFailureReported_ = false;
+        store_.Saved();
     } catch (const std::exception& error) {
-        if (!saveFailureReported_) std::fprintf(stderr, "velmorin: %s\n", error.what());
-        saveFailureReported_ = true;
+        store_.SaveFailed(error);
     }
 }
 
-namespace {
-
-// Said once at start; the saves then report "… に書き込めません" as any
-// file that cannot be written does.
-void ReportUnusableFile(const platform::ProfileFile& file) {
-    using platform::Refusal;
-    const Refusal problem = file.Problem();
-    if (problem == Refusal::None || problem == Refusal::NoFolder) return;
-    std::fprintf(stderr, "velmorin: the settings file %s %s: the clock uses its defaults and cannot save\n",
-                 file.Path().c_str(), platform::Explain(problem, file.ProblemStat()).c_str());
-}
-
-}  // namespace
-
 StoredSettings TForm1::CurrentSettings(QPoint at) const {
-    return {*this, WindowSettings{.Left = at.x(),
-                                  .Top = at.y(),
-                                  .CanMove = CanMove,
-                                  .Place = Place,
-                                  .Scale = Scale,
-                                  .Opacity = Opacity,
-                                  .Smooth = Smooth,
-                                  .TimeZone = TimeZone,
-                                  .Sweep = Sweep}};
-}
-
-void TForm1::NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini) {
-    synced_ = stored;
-    syncedFingerprint_ = platform::TextFingerprint(ini.File().Text());
-}
-
-bool TForm1::TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before) {
-    const platform::ProfileFile& file = ini.File();
-    // A file that is missing or cannot be read holds no edits: a save recreates or reports it.
-    if (!file.Exists() || file.Problem() != platform::Refusal::None) return false;
-    if (platform::TextFingerprint(file.Text()) == syncedFingerprint_) return false;
-    StoredSettings now;
-    ReadSettings(ini, now.settings, now.window);
-    const bool taken = TakeChangedKeys(synced_, now, mine);
-    if (before) *before = synced_;
-    NoteFileAsSynced(now, ini);
-    return taken;
+    WindowSettings window = Window;
+    window.Left = at.x();
+    window.Top = at.y();
+    return {Settings, window};
 }
 
 void TForm1::IniLoadSave(bool write) {
     if (write) {
-        PrepareSettingsFileForWriting(settingsFile_);
-        platform::TIniFile ini(settingsFile_.path);
         StoredSettings mine = CurrentSettings(presence_->PositionToSave());
         // A key edited by hand since the last save is the newest value: it is kept, and shown.
-        const StoredSettings synced = synced_;
-        const std::uint64_t fingerprint = syncedFingerprint_;
         StoredSettings before;
-        const bool edited = TakeHandEdits(ini, mine, &before);
-        try {
-            WriteSettings(ini, mine.settings, mine.window);
-        } catch (...) {
-            // Not saved: the edits are still to be taken, by the watch or the next save.
-            synced_ = synced;
-            syncedFingerprint_ = fingerprint;
-            throw;
-        }
-        NoteFileAsSynced(mine, ini);
+        const bool edited = store_.Write(mine, before);
         presence_->PositionSaved({mine.window.Left, mine.window.Top});
-        if (settingsWatch_) settingsWatch_->Watch(settingsFile_.path);
         // Shown once this save's caller is done, on what the clock holds by then.
         if (edited && !destroyed_)
             QMetaObject::invokeMethod(
@@ -649,60 +376,111 @@ void TForm1::IniLoadSave(bool write) {
                 Qt::QueuedConnection);
         return;
     }
-    const std::string read = SettingsFileToRead(settingsFile_);
-    const bool seed = read != settingsFile_.path;
-    platform::TIniFile ini(read, seed ? platform::ProfileOrigin::Seed : platform::ProfileOrigin::Own);
-    StoredSettings stored;
-    ReadSettings(ini, stored.settings, stored.window);
-    ReportUnusableFile(ini.File());
-    // The per-user file starts as the seed's copy: the same text, no edit.
-    NoteFileAsSynced(stored, ini);
-    static_cast<ClockSettings&>(*this) = stored.settings;
-    const WindowSettings& window = stored.window;
-    presence_->PositionSaved({window.Left, window.Top});
-    move(window.Left, window.Top);
-    Place = window.Place;
-    TakeWindowLook(window);
-}
-
-// The window's settings other than its place and stacking, which each
-// caller applies in its own way.
-void TForm1::TakeWindowLook(const WindowSettings& window) {
-    CanMove = window.CanMove;
-    Scale = window.Scale;
-    Opacity = window.Opacity;
-    Smooth = window.Smooth;
-    TimeZone = window.TimeZone;
-    Sweep = window.Sweep;
+    const StoredSettings stored = store_.Read();
+    Settings = stored.settings;
+    Window = stored.window;
+    presence_->PositionSaved({Window.Left, Window.Top});
+    move(Window.Left, Window.Top);
 }
 
 void TForm1::SettingsFileChanged() {
-    platform::TIniFile ini(settingsFile_.path);
     StoredSettings mine = CurrentSettings(presence_->PositionToSave());
-    if (!TakeHandEdits(ini, mine)) return;
-    ++settingsReloads_;
+    if (!store_.TakeHandEdits(mine)) return;
     ShowStoredSettings(mine);
 }
 
 // As at start and as the menu and the dialog apply them: values out of
 // range are shown as at start, and the file keeps them as written.
 void TForm1::ShowStoredSettings(const StoredSettings& stored) {
-    const WindowSettings& window = stored.window;
-    const bool zoneChanged = window.TimeZone != TimeZone;
-    if (window.Left != presence_->PositionToSave().x() || window.Top != presence_->PositionToSave().y()) {
-        presence_->PositionSaved({window.Left, window.Top});
-        move(window.Left, window.Top);
+    const WindowSettings before = Window;
+    Window = stored.window;
+    const QPoint at(Window.Left, Window.Top);
+    if (at != presence_->PositionToSave()) {
+        presence_->PositionSaved(at);
+        move(at);
         presence_->KeepOnAMonitor();
     }
-    TakeWindowLook(window);
-    if (window.Place != Place) {
-        Place = window.Place;
-        SetPlace();
-    }
-    ApplyOpacity();
-    if (zoneChanged) {
-        unknownZoneReported_ = false;
+    if (Window.Place != before.Place) SetPlace();
+    gestures_->ApplyOpacity();
+    if (Window.TimeZone != before.TimeZone) {
+        zone_.ReportUnknownAgain();
         ChooseZone();
     }
     (void)TakeSettings(stored.settings);
+}
+
+// ---- The settings dialog and About -------------------------------------------
+
+void TForm1::SetSettingsDialog(TForm2& dialog) { exchange_->SetDialog(dialog); }
+
+void TForm1::SetSettingsDialog(std::function<TForm2&()> build) { exchange_->SetDialog(std::move(build)); }
+
+int TForm1::ConfigDialog(bool takeOnly, bool startupMode) {
+    if (takeOnly) return TakeSettings(exchange_->Present());
+    const std::optional<ClockSettings> chosen = exchange_->Ask(Settings, startupMode);
+    return chosen ? TakeSettings(*chosen) : 0;
+}
+
+int TForm1::TakeSettings(const ClockSettings& settings) {
+    Settings = settings;
+    // Kept even when the picture then fails: the dialog shows them again,
+    // and they are what the user chose.
+    SaveSettings();
+    FreeImage();
+    const int result = LoadImage();
+    RepaintNow();  // whatever the result: a failed load leaves the face without its picture
+    return result;
+}
+
+void TForm1::mnuConfClick() {
+    int result = ConfigDialog(false);
+    while (result != 0) {
+        if (AskAbortAfterFailedLoad(this)) {
+            close();
+            break;
+        }
+        // The dialog now shows the settings that failed: they were taken over
+        // before the load.
+        result = ConfigDialog(false);
+    }
+}
+
+void TForm1::mnuAboutClick() { ShowAboutBox(*this); }
+
+// ---- Placement, the menu and dragging ----------------------------------------
+
+void TForm1::SetPlace() { presence_->SetPlace(Place); }
+
+void TForm1::PopupMenuPopup() { menu_->ShowChoices(Place, CanMove); }
+
+void TForm1::mnuMove_Click(QAction* sender) {
+    if (const std::optional<int> place = menu_->PlaceOf(sender)) Place = *place;
+    SaveSettings();  // before the window manager shows the change
+    SetPlace();
+    RepaintNow();
+}
+
+void TForm1::mnuGoToClick() {
+    CanMove = !CanMove;
+    SaveSettings();
+    RepaintNow();
+}
+
+void TForm1::mnuExitClick() { close(); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }
+
+void TForm1::mousePressEvent(QMouseEvent* event) { drag_.Press(*event, CanMove); }
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.Move(*event)) EndManualDrag();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_.Release(*event)) EndManualDrag();
+}
+
+// A drag the window followed has ended: its place is saved now.
+void TForm1::EndManualDrag() {
+    if (presence_->SavePending()) SaveSettings();
 }

@@ -4,10 +4,14 @@
 
 #include "ClockLook.h"
 #include "ClockSettings.h"
+#include "ClockZone.h"
 #include "FaceFrame.h"
 #include "FaceGeometry.h"
-#include "PictureHandles.h"
+#include "LoadedDial.h"
+#include "SettingsStore.h"
 #include "SettingsLocation.h"
+#include "TickSchedule.h"
+#include "WindowDrag.h"
 #include "ZoneTime.h"
 #include "gdi.h"
 
@@ -27,41 +31,48 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QTimer;
 class AlphaPicture;
-class SettingsWatch;
-class CompositorWatch;
+class ClockGestures;
+class ClockMenu;
 class DesktopPresence;
+class DialWindow;
+class SettingsExchange;
+class SettingsWatch;
 class TForm2;
-class TickThread;
 class TimeJumps;
-class X11Presenter;
-class X11TickQueue;
+class FacePresenter;
 class WindowShape;
 
 namespace platform { class TIniFile; }
 
-class TForm1 : public QWidget, public ClockSettings {
+class TForm1 : public QWidget {
+    // Before the face-image fields, which are its own.
+    LoadedDial dial_;
+
 public:
-    using TimeSource = std::function<FaceTime()>;
+    using TimeSource = ClockZone::TimeSource;
 
     // The layout's client size, kept until a picture is loaded.
     static constexpr int kLayoutWidth = 255;
     static constexpr int kLayoutHeight = 227;
 
-    // configFile: the --config file, or empty for the usual place.
+    // The clock on `settingsFile`, chosen for the program at `executable`,
+    // which also finds the dials beside it.
+    TForm1(QWidget* owner, TimeSource clock, SettingsFile settingsFile, const std::string& executable);
+    // The same with the settings file chosen here for the running program:
+    // configFile is the --config file, or empty for the usual place.
     explicit TForm1(QWidget* owner = nullptr, TimeSource clock = {}, const std::string& configFile = {});
     ~TForm1() override;
 
     // The settings dialog that mnuConf opens (Form2), given once by its owner;
     // or the way to build it the first time it is asked for, so that a clock
     // that is never configured starts without it.
-    void SetSettingsDialog(TForm2& dialog) { settingsDialog_ = &dialog; }
-    void SetSettingsDialog(std::function<TForm2&()> build) { buildSettingsDialog_ = std::move(build); }
+    void SetSettingsDialog(TForm2& dialog);
+    void SetSettingsDialog(std::function<TForm2&()> build);
 
-    // Components of the layout.
+    // Components of the layout; the menu and its items are ClockMenu's.
     QTimer* Timer1 = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* mnuExit = nullptr;
@@ -75,21 +86,25 @@ public:
     QAction* mnuMove_Bottom = nullptr;
     QAction* mnuAbout = nullptr;
 
-    // The face image: all null, or one loaded picture (Region only while applied).
-    BmpInfoHolder BmpInfo;
-    void* BmpBits = nullptr;  // inside BmpHandle
-    BitmapHolder BmpHandle;
-    PaletteHolder PalHandle;
-    HRGN Region = nullptr;    // owned by the window's shape once applied
+    // The face image: the loaded dial's BMP picture, all null without one
+    // (Region owned by the window's shape once applied).
+    BmpInfoHolder& BmpInfo = dial_.BmpInfo;
+    void*& BmpBits = dial_.BmpBits;
+    BitmapHolder& BmpHandle = dial_.BmpHandle;
+    PaletteHolder& PalHandle = dial_.PalHandle;
+    HRGN& Region = dial_.Region;
 
-    bool CanMove = false;
-    int Place = kPlaceNormal;
-    // Set by gestures on the clock or in the file alone (see WindowSettings).
-    int Scale = 0;
-    int Opacity = 0;
-    bool Smooth = false;
-    std::string TimeZone;
-    bool Sweep = false;
+    // The face's settings, taken from the file and the settings dialog and
+    // given to them whole; value-initialised, nothing is set until the file is read.
+    ClockSettings Settings;
+
+    // What only the window keeps, taken from the file and given to it whole:
+    // the menu's choices, and what gestures on the clock or the file alone
+    // set. Left and Top are as last read; where the window stands now is
+    // its presence's to say.
+    WindowSettings Window;
+    bool& CanMove = Window.CanMove;
+    int& Place = Window.Place;
 
     void IniLoadSave(bool write);
     // The settings file changed behind the clock's back (SettingsWatch):
@@ -97,8 +112,8 @@ public:
     // change. The clock's own writes change nothing here.
     void SettingsFileChanged();
     // How many times the file's changes were taken, and its watch.
-    int SettingsFileReloads() const { return settingsReloads_; }
-    const SettingsWatch& SettingsFileWatch() const { return *settingsWatch_; }
+    int SettingsFileReloads() const { return store_.Reloads(); }
+    const SettingsWatch& SettingsFileWatch() const { return store_.Watch(); }
     // Writes every setting now, so that the file holds what the user last
     // chose however the process ends (a broken X connection, SIGKILL, a power
     // cut). The save at exit still reports a file that cannot be written;
@@ -111,30 +126,30 @@ public:
     void Timer1Timer();
     void FormDestroy();
 
-    // Placement, dragging and the menu (app/ClockMenu.cpp).
+    // Placement and the menu's handlers.
     void SetPlace();
     void PopupMenuPopup();
     void mnuMove_Click(QAction* sender);
     void mnuGoToClick();
     void mnuExitClick();
-    // The settings exchange with the settings dialog (app/ConfigExchange.cpp):
+    // The settings exchange with the settings dialog (SettingsExchange):
     // false shows the dialog, true takes its present values; 1 when the new
     // picture failed. The start-up recovery shows the dialog with Apply off.
     int ConfigDialog(bool takeOnly, bool startupMode = false);
     // What OK and Apply do with the settings taken: saves them and loads the picture again.
     int TakeSettings(const ClockSettings& settings);
     void mnuConfClick();
-    void mnuAboutClick();  // app/AboutCommand.cpp
+    void mnuAboutClick();
 
     // What the last FormPaint composed, and the part of it that reached the screen.
     const QImage& ComposedFace() const { return face_.Image(); }
-    QRect LastPresentedRect() const { return lastPresented_; }
+    QRect LastPresentedRect() const;
     // SCALE as the clock shows it: clamped, and limited to the memory budget.
-    int ZoomInUse() const { return zoomInUse_; }
-    const WindowShape& Shape() const { return *shape_; }
+    int ZoomInUse() const;
+    const WindowShape& Shape() const;
     // A PNG or SVG dial in place of the BMP one; null otherwise.
-    const AlphaPicture* AlphaDial() const { return alphaPicture_.get(); }
-    const SettingsFile& SettingsFileInUse() const { return settingsFile_; }
+    const AlphaPicture* AlphaDial() const { return dial_.Alpha(); }
+    const SettingsFile& SettingsFileInUse() const { return store_.File(); }
     // The file a picture setting opens (see FindDial).
     std::string PictureFile(const std::string& fileName) const { return FindDial(fileName, dialFolders_); }
     // Milliseconds from now until just after the next whole second.
@@ -143,9 +158,11 @@ public:
     // frame of a sweeping second hand; without a second hand, the next time
     // the hour or minute hand moves or the zone changes its offset.
     int MsecToNextWake();
+    // The same from `moment`, the system clock read once.
+    int MsecToNextWakeAt(WallTime moment);
     // The zone the face shows (TIMEZONE, else the system's) and the text of
     // the tooltip: date, time and, when TIMEZONE is in use, its name.
-    const ::TimeZone& ShownZone() const { return zone_; }
+    const ::TimeZone& ShownZone() const { return zone_.Zone(); }
     QString DateTipText(std::chrono::system_clock::time_point moment) const;
     // The time jumped or a zone file changed: the zone is read again and
     // the face shows the new time now.
@@ -164,101 +181,44 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenu();
     void EndManualDrag();
-    // The face of now; a queue of ticks still in the server is cancelled
-    // first, since it no longer follows what is painted.
+    // The face of now; ticks still queued are cancelled first, since they
+    // no longer follow what is shown.
     void ComposeFace();
     void ComposeFaceAt(FaceTime time);
-    // Composes the next frame and gives what changed on the screen; nothing
-    // when the window is hidden and the screen's copy is forgotten.
-    std::optional<QRect> ComposeNextFrame();
     void RepaintNow();
     void ArmTimer();
-    // The tick on its own thread, while the main loop sleeps: the changed
-    // rectangle goes to the window directly, not through Qt's repaint.
-    void TickWhileTheLoopSleeps();
+    // The realtime alarm for a wake due then (see AlarmFor).
+    void ExpectWakeAt(WallTime wakeAt);
     // Composes this second's frame and those of the next minute and leaves
-    // their showing to the X server: true when they are queued.
+    // their showing to the presenter: true when they are queued.
     bool QueueTicks();
-    void StopQueuedTicks();
-    void ListenForExposes();
     void WatchTheScaleForThePicture();
-    // Dials with alpha (app/AlphaFace.cpp).
-    void PrepareWindowForTheDial();
-    bool CutOutByAlpha() const;
-    int LoadAlphaPicture(const std::string& fileName, qreal scale);
-    int ShowBmpCutOutByAlpha(qreal scale);
-    int UseAlphaPicture(std::unique_ptr<AlphaPicture> picture, const std::string& fileName, qreal scale);
-    void ShowAlphaPicture();
-    void RecreateTranslucent();
-    // Zoom and opacity (app/ClockLook.cpp).
-    void SizeTheFace(QSize own);
-    bool Zoom(int scalePercent);
-    void ApplyOpacity();
     void ChooseZone();
     // Settings and the file (app/Unit1.cpp).
     StoredSettings CurrentSettings(QPoint at) const;
-    // Takes into `mine` the keys another hand changed in the file since the
-    // clock last read or wrote it (what that was goes to `before`); true when
-    // there were any.
-    bool TakeHandEdits(platform::TIniFile& ini, StoredSettings& mine, StoredSettings* before = nullptr);
-    void NoteFileAsSynced(const StoredSettings& stored, platform::TIniFile& ini);
     void ShowStoredSettings(const StoredSettings& stored);
-    void TakeWindowLook(const WindowSettings& window);
-    bool Sweeping() const { return Sweep && S_LENGTH > 0; }
+    bool Sweeping() const { return Window.Sweep && Settings.S_LENGTH > 0; }
     // Zoomed, the face keeps the coordinates of its own pixels.
-    QSize OwnFaceSize() const { return zoomInUse_ == 100 ? size() : faceSize_; }
+    QSize OwnFaceSize() const;
 
-    bool systemClock_ = false;  // clock_ reads the system's: later seconds can be composed now
-    TimeSource clock_;
-    ::TimeZone zone_;
-    bool zoneNamed_ = false;  // zone_ is TIMEZONE's
-    bool unknownZoneReported_ = false;
+    // The face's time and its zone.
+    ClockZone zone_;
     TimeJumps* jumps_ = nullptr;
-    SettingsFile settingsFile_;
+    SettingsStore store_;
     std::vector<std::string> dialFolders_;
-    WindowShape* shape_ = nullptr;
-    CompositorWatch* compositor_ = nullptr;
-    std::unique_ptr<AlphaPicture> alphaPicture_;
     DesktopPresence* presence_ = nullptr;
-    TForm2* settingsDialog_ = nullptr;
-    std::function<TForm2&()> buildSettingsDialog_;  // while settingsDialog_ is null
-    QActionGroup* placeGroup_ = nullptr;
-    bool saveFailureReported_ = false;
-    SettingsWatch* settingsWatch_ = nullptr;
-    StoredSettings synced_;  // the settings as the file held them when last read or written
-    std::uint64_t syncedFingerprint_ = 0;  // of that file's text
-    int settingsReloads_ = 0;
+    std::unique_ptr<ClockGestures> gestures_;
+    std::unique_ptr<DialWindow> dialWindow_;
+    std::unique_ptr<SettingsExchange> exchange_;
+    std::unique_ptr<ClockMenu> menu_;
     FaceFrame face_;
-    QRect lastPresented_;
-    bool presenting_ = false;  // the paint shows the frame just composed
     bool shownOnce_ = false;
     bool destroyed_ = false;
-    bool manualDrag_ = false;
-    bool systemMove_ = false;  // the window manager was asked to move the window for this press
-    QPoint dragOffset_;
-    QSize faceSize_{kLayoutWidth, kLayoutHeight};  // the picture's own size, or the layout's
-    int zoomInUse_ = 100;  // SCALE as shown, within the memory budget
-    WheelNotches zoomNotches_;
-    // The last move a zoom asked for, and where the window stood before it:
-    // until the window manager has carried it out, the server still shows
-    // the old place, and the next notch works from the move asked for.
-    QPoint zoomMovedFrom_, zoomMovedTo_;
-    bool zoomMovePending_ = false;
-    WheelNotches opacityNotches_;
-    std::unique_ptr<X11Presenter> presenter_;
-    // Opened at the first tick that can use it; null without one.
-    std::unique_ptr<X11TickQueue> tickQueue_;
-    bool tickQueueTried_ = false;
-    // Device pixels sent by ticks since Qt last painted them: its backing
-    // store still has the old hands there, and an expose would show them.
-    QRect staleInBackingStore_;
-    std::chrono::system_clock::time_point alarmArmedUntil_;
-    std::unique_ptr<TickThread> tickThread_;  // null: Timer1 ticks on the main loop
+    WindowDrag drag_{*this};
+    std::unique_ptr<FacePresenter> presenter_;
 };
 
 extern TForm1* Form1;

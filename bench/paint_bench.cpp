@@ -162,7 +162,7 @@ void BM_FaceTick(benchmark::State& state) {
     FaceTime time{10, 8, 0};
     for (auto _ : state) {
         time.second = (time.second + 1) % 60;
-        frame.Compose(ComputeFaceLayout(clock.form(), side, side, time), side, side,
+        frame.Compose(ComputeFaceLayout(clock.form().Settings, side, side, time), side, side,
                       png ? nullptr : static_cast<HBITMAP>(clock.form().BmpHandle));
         const QRect changed = frame.ChangedRect();
         frame.Shown(QRegion(changed));

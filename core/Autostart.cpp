@@ -1,5 +1,7 @@
 #include "Autostart.h"
 
+#include "durable_file.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -54,21 +56,13 @@ bool IsUtf8(std::string_view text) {
 
 std::string ErrorText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
+// The folder, open for the calls that write in it; invalid with errno set.
+platform::UniqueFd OpenFolder(const std::string& folder) {
+    return platform::UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+void SyncFolder(const std::string& folder) {
+    if (const platform::UniqueFd fd = OpenFolder(folder)) platform::SyncFolder(fd.Get());
 }
 
 }  // namespace
@@ -185,31 +179,13 @@ AutostartResult WriteAutostartEntry(const std::string& folder, const std::string
             return result;
         }
     }
-    // Hidden and without the .desktop ending: no session takes it for an entry.
-    std::string temp = (fs::path(folder) / ("." + name + ".XXXXXX")).string();
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        result.error = ErrorText("cannot write " + result.entryPath, errno);
-        return result;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = WriteAll(fd, text) && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && rename(temp.c_str(), entry.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
+    const platform::UniqueFd at = OpenFolder(folder);
+    // The temporary file is hidden and does not end in .desktop: no session takes it for an entry.
+    const int error = at ? platform::ReplaceFileDurably(at.Get(), name, text, platform::NewFileMode()) : errno;
+    if (error != 0) {
         result.error = ErrorText("cannot write " + result.entryPath, error);
         return result;
     }
-    SyncFolder(folder);
     result.ok = true;
     return result;
 }

@@ -104,6 +104,37 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {.key = "SWEEP", .field = &WindowSettings::Sweep, .byDefault = false, .writtenWhenDefault = false},
 });
 
+// How many fields an aggregate has: the most values it can be brace-initialised with.
+namespace settings_detail {
+struct AnyValue {
+    template <class T>
+    operator T() const;
+};
+template <class Record, class... Values>
+consteval std::size_t FieldCount() {
+    if constexpr (requires { Record{Values{}..., AnyValue{}}; })
+        return FieldCount<Record, Values..., AnyValue>();
+    else
+        return sizeof...(Values);
+}
+template <class Record>
+consteval std::size_t RowCount() {
+    std::size_t rows = 0;
+    for (const SettingRow& row : kSettingRows) {
+        const SettingField& field = row.field;
+        if (std::holds_alternative<std::string Record::*>(field) || std::holds_alternative<bool Record::*>(field) ||
+            std::holds_alternative<int Record::*>(field))
+            ++rows;
+    }
+    return rows;
+}
+}  // namespace settings_detail
+
+// A field without its row, or a row too many, does not compile: every
+// setting is read, written and defaulted through its row.
+static_assert(settings_detail::FieldCount<ClockSettings>() == settings_detail::RowCount<ClockSettings>());
+static_assert(settings_detail::FieldCount<WindowSettings>() == settings_detail::RowCount<WindowSettings>());
+
 // The first-start value of a number or switch field, from its row; a field
 // without a row does not compile.
 template <class Value, class Record>

@@ -145,24 +145,6 @@ AskResult Ask(const std::string& path, Clock::time_point deadline, std::string& 
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-}
-
-int UniqueFd::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 bool PeerIsThisUser(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;

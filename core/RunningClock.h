@@ -6,6 +6,8 @@
 // forward instead of starting a second one. No Qt here.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <chrono>
 #include <string>
 
@@ -27,23 +29,7 @@ struct Rendezvous {
 };
 Rendezvous RendezvousFor(const std::string& runtimeFolder, const std::string& canonicalSettingsPath);
 
-// A file descriptor, closed when the holder goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-    int Get() const { return fd_; }
-    int Release();
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+using platform::UniqueFd;
 
 // Whether the process at the other end of a connected local socket (as it
 // was when it connected or listened) is this user's.

@@ -1,6 +1,7 @@
 #include "SettingsLocation.h"
 
 #include "ClockSettings.h"
+#include "fnv1a.h"
 #include "profile.h"
 
 #include <cerrno>
@@ -142,14 +143,7 @@ std::string CanonicalSettingsPath(const std::string& path) {
     return error ? Absolute(path) : canonical.string();
 }
 
-std::uint64_t SettingsPathHash(const std::string& canonicalPath) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : canonicalPath) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
+std::uint64_t SettingsPathHash(const std::string& canonicalPath) { return platform::Fnv1a64(canonicalPath); }
 
 std::string SettingsFileDescription(const SettingsFile& file) {
     return file.path.empty() ? std::string("none: no home folder for ") + kPerUserFileOfNoHome : file.path;

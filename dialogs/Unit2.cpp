@@ -323,7 +323,7 @@ void TForm2::cmd_ok2Click() {
         return;
     }
     ReadControls();
-    if (OnApply && OnApply() != 0) MessageBox(this, Text(kLoadFailed), Text(kLoadCaption), MB_ICONERROR);
+    if (OnApply && OnApply(*this) != 0) MessageBox(this, Text(kLoadFailed), Text(kLoadCaption), MB_ICONERROR);
 }
 
 void TForm2::Button1Click() {

@@ -60,9 +60,9 @@ public:
     // True while the dialog is open for the start-up recovery: Apply is off.
     bool StartupMode = false;
 
-    // What Apply runs once the controls are read: the owner takes the
-    // dialog's values and loads the picture; 1 when the picture failed.
-    std::function<int()> OnApply;
+    // What Apply gives the settings its controls hold: the owner takes them
+    // and loads the picture; 1 when the picture failed.
+    std::function<int(const ClockSettings&)> OnApply;
 
     // The file a picture name opens, as the owner looks for it; the name
     // itself when unset.

@@ -53,35 +53,21 @@ std::optional<ReadOnlyFile> ReadOnlyFile::Open(const char* name) {
     return file;
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool ReadOnlyFile::Seek(std::uint64_t offset) {
-    if (fd_ < 0 || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (!fd_ || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return false;
     }
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    return ::lseek(fd_.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 bool ReadOnlyFile::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
-    if (fd_ < 0) return false;
+    if (!fd_) return false;
     auto* out = static_cast<unsigned char*>(buffer);
     while (got < count) {
         // read() may deliver less than asked even before the end of the file.
         const std::size_t chunk = std::min<std::size_t>(count - got, 0x7ffff000);
-        const ssize_t n = ::read(fd_, out + got, chunk);
+        const ssize_t n = ::read(fd_.Get(), out + got, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -94,7 +80,7 @@ bool ReadOnlyFile::Read(void* buffer, std::size_t count, std::size_t& got) {
 
 std::uint64_t ReadOnlyFile::Size() const {
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return 0;
+    if (!fd_ || ::fstat(fd_.Get(), &info) != 0 || info.st_size < 0) return 0;
     return static_cast<std::uint64_t>(info.st_size);
 }
 

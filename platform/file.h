@@ -1,6 +1,8 @@
 // File access in place of the system's file calls used by the BMP reader.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,12 +19,6 @@ class ReadOnlyFile {
 public:
     static std::optional<ReadOnlyFile> Open(const char* name);
 
-    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
-
     bool Seek(std::uint64_t offset);
     // Reads up to count bytes; got receives how many came. False when the
     // read call itself fails (an I/O error), not when the file ends early.
@@ -31,7 +27,7 @@ public:
 
 private:
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // For tests of a file swapped under its name: action runs once, right after

@@ -129,38 +129,15 @@ std::string Explain(Refusal refusal, const struct stat& st) {
     return "cannot be used";
 }
 
-ReachedFile::ReachedFile(ReachedFile&& other) noexcept { *this = std::move(other); }
-
-ReachedFile& ReachedFile::operator=(ReachedFile&& other) noexcept {
-    if (this != &other) {
-        if (folder_ >= 0) close(folder_);
-        folder_ = std::exchange(other.folder_, -1);
-        folderPath_ = std::move(other.folderPath_);
-        name_ = std::move(other.name_);
-        folderStat_ = other.folderStat_;
-        exists_ = other.exists_;
-        st_ = other.st_;
-    }
-    return *this;
-}
-
-ReachedFile::~ReachedFile() {
-    if (folder_ >= 0) close(folder_);
-}
-
 std::string ReachedFile::Path() const { return Joined(folderPath_, name_); }
 
 Refusal ReachedFile::Reach(const std::string& path, ReachedFile& reached) {
     reached = ReachedFile();
     const bool absolute = !path.empty() && path.front() == '/';
     std::string at = absolute ? "/" : ".";
-    int folder = OpenFolder(AT_FDCWD, at.c_str());
+    UniqueFd folder(OpenFolder(AT_FDCWD, at.c_str()));
     struct stat folderStat {};
-    const auto fail = [&](Refusal why) {
-        if (folder >= 0) close(folder);
-        return why;
-    };
-    if (folder < 0 || fstat(folder, &folderStat) != 0) return fail(Refusal::NoFolder);
+    if (!folder || fstat(folder.Get(), &folderStat) != 0) return Refusal::NoFolder;
     std::deque<std::string> todo = Components(path);
     int links = 0;
     // The target of a link takes the link's place in what is left to walk.
@@ -168,13 +145,9 @@ Refusal ReachedFile::Reach(const std::string& path, ReachedFile& reached) {
         std::deque<std::string> parts = Components(target);
         todo.insert(todo.begin(), parts.begin(), parts.end());
         if (target.empty() || target.front() != '/') return true;
-        const int root = OpenFolder(AT_FDCWD, "/");
-        if (root < 0 || fstat(root, &folderStat) != 0) {
-            if (root >= 0) close(root);
-            return false;
-        }
-        close(folder);
-        folder = root;
+        UniqueFd root(OpenFolder(AT_FDCWD, "/"));
+        if (!root || fstat(root.Get(), &folderStat) != 0) return false;
+        folder = std::move(root);
         at = "/";
         return true;
     };
@@ -183,64 +156,57 @@ Refusal ReachedFile::Reach(const std::string& path, ReachedFile& reached) {
         todo.pop_front();
         const bool last = todo.empty() && part != "." && part != "..";
         if (part == ".") {
-            if (todo.empty()) return fail(Refusal::NotRegular);
+            if (todo.empty()) return Refusal::NotRegular;
             continue;
         }
         struct stat st {};
         if (last) {
-            if (fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) return fail(errno == ENOTDIR ? Refusal::NoFolder : Refusal::Unreadable);
+            if (fstatat(folder.Get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) return errno == ENOTDIR ? Refusal::NoFolder : Refusal::Unreadable;
                 reached.exists_ = false;
             } else if (S_ISLNK(st.st_mode)) {
-                if (++links > kMaxLinks) return fail(Refusal::TooManyLinks);
-                if (const Refusal why = CheckLink(st, folderStat); why != Refusal::None) return fail(why);
+                if (++links > kMaxLinks) return Refusal::TooManyLinks;
+                if (const Refusal why = CheckLink(st, folderStat); why != Refusal::None) return why;
                 std::string target;
-                if (!ReadLink(folder, part.c_str(), target) || !follow(target)) return fail(Refusal::Unreadable);
+                if (!ReadLink(folder.Get(), part.c_str(), target) || !follow(target)) return Refusal::Unreadable;
                 continue;
             } else {
                 reached.exists_ = true;
                 reached.st_ = st;
             }
-            reached.folder_ = folder;
+            reached.folder_ = std::move(folder);
             reached.folderPath_ = at;
             reached.name_ = part;
             reached.folderStat_ = folderStat;
             return Refusal::None;
         }
-        const int next = openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 || fstat(next, &st) != 0) {
-            if (next >= 0) close(next);
-            return fail(Refusal::NoFolder);
-        }
+        UniqueFd next(openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!next || fstat(next.Get(), &st) != 0) return Refusal::NoFolder;
         if (S_ISLNK(st.st_mode)) {
             std::string target;
             const Refusal why = ++links > kMaxLinks ? Refusal::TooManyLinks : CheckLink(st, folderStat);
-            const bool read = why == Refusal::None && ReadLink(next, "", target);
-            close(next);
-            if (why != Refusal::None) return fail(why);
-            if (!read || !follow(target)) return fail(Refusal::Unreadable);
+            const bool read = why == Refusal::None && ReadLink(next.Get(), "", target);
+            next.Reset();
+            if (why != Refusal::None) return why;
+            if (!read || !follow(target)) return Refusal::Unreadable;
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            close(next);
-            return fail(Refusal::NoFolder);
-        }
-        close(folder);
-        folder = next;
+        if (!S_ISDIR(st.st_mode)) return Refusal::NoFolder;
+        folder = std::move(next);
         folderStat = st;
         at = part == ".." ? ParentOf(at) : Joined(at, part);
         if (todo.empty()) {
             reached.st_ = st;
-            return fail(Refusal::NotRegular);
+            return Refusal::NotRegular;
         }
     }
     // An empty path names nothing.
-    return fail(Refusal::NoFolder);
+    return Refusal::NoFolder;
 }
 
 bool ReachedFile::Unchanged() const {
     struct stat now {};
-    if (fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !exists_ && errno == ENOENT;
+    if (fstatat(folder_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !exists_ && errno == ENOENT;
     return exists_ && now.st_dev == st_.st_dev && now.st_ino == st_.st_ino;
 }
 

@@ -10,6 +10,8 @@
 // whether the file itself may be written is the caller's rule.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <string>
 
 #include <sys/stat.h>
@@ -34,14 +36,7 @@ std::string Explain(Refusal refusal, const struct stat& st);
 
 class ReachedFile {
 public:
-    ReachedFile() = default;
-    ReachedFile(ReachedFile&& other) noexcept;
-    ReachedFile& operator=(ReachedFile&& other) noexcept;
-    ReachedFile(const ReachedFile&) = delete;
-    ReachedFile& operator=(const ReachedFile&) = delete;
-    ~ReachedFile();
-
-    int Folder() const { return folder_; }        // open on the folder that holds the file
+    int Folder() const { return folder_.Get(); }        // open on the folder that holds the file
     const std::string& FolderPath() const { return folderPath_; }  // its links resolved
     const std::string& Name() const { return name_; }              // the file's entry there
     std::string Path() const;
@@ -58,7 +53,7 @@ public:
     bool Unchanged() const;
 
 private:
-    int folder_ = -1;
+    UniqueFd folder_;
     std::string folderPath_;
     std::string name_;
     struct stat folderStat_ {};

@@ -1,13 +1,14 @@
 #include "profile.h"
 
+#include "durable_file.h"
+#include "fnv1a.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,34 +121,6 @@ bool IsForeign(const struct stat& file, const struct stat& folder) {
     return file.st_uid != geteuid() && !SharedThroughOwnGroup(file, folder);
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Makes the rename itself durable. The new file is already whole at this
-// point, so a folder that cannot be synced costs nothing but durability.
-void SyncFolder(int folder) {
-    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
-}
-
-mode_t NewFileMode() {
-    // umask can only be read by setting it; the program has one thread.
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool FitsInProfileLine(std::string_view value) {
@@ -196,10 +169,10 @@ bool ProfileFile::ReadFrom(int fd) {
 ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
     ProfileFile file(std::move(path));
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = -1;
+    UniqueFd fd;
     if (origin == ProfileOrigin::Seed) {
-        fd = open(file.path_.c_str(), kFlags);
-        if (fd < 0) {
+        fd.Reset(open(file.path_.c_str(), kFlags));
+        if (!fd) {
             file.existed_ = errno != ENOENT && errno != ENOTDIR;
             if (file.existed_) file.problem_ = Refusal::Unreadable;
             return file;
@@ -219,21 +192,19 @@ ProfileFile ProfileFile::Load(std::string path, ProfileOrigin origin) {
             file.problem_ = Refusal::ForeignFile;
             return file;
         }
-        fd = openat(reached.Folder(), reached.Name().c_str(), kFlags | O_NOFOLLOW);
+        fd.Reset(openat(reached.Folder(), reached.Name().c_str(), kFlags | O_NOFOLLOW));
         struct stat opened {};
-        if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
-            close(fd);
-            fd = -1;
+        if (fd && (fstat(fd.Get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            fd.Reset();
             errno = ESTALE;
         }
-        if (fd < 0) {
+        if (!fd) {
             file.problem_ = errno == ELOOP ? Refusal::ForeignLink : Refusal::Unreadable;
             return file;
         }
     }
     file.existed_ = true;
-    if (!file.ReadFrom(fd)) std::string().swap(file.text_);
-    close(fd);
+    if (!file.ReadFrom(fd.Get())) std::string().swap(file.text_);
     return file;
 }
 
@@ -413,29 +384,16 @@ void ProfileFile::CheckWritable() const { (void)ResolveTarget(path_, Unusable())
 
 namespace {
 
-// A temporary file beside the target in its folder: hidden, and bounded in
-// length so that the name stays within NAME_MAX. Its name is left in `name`.
-int CreateTempBeside(const ReachedFile& target, std::string& name) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char noise[6];
-        if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
-        name = "." + target.Name().substr(0, 200) + ".";
-        for (unsigned char c : noise) name += kLetters[c % (sizeof kLetters - 1)];
-        int fd = openat(target.Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 // Writes `text` over the file itself, keeping its inode, owner, group and
 // mode. The room is claimed before the first byte changes, so that a full
 // disk leaves the old text whole.
 bool OverwriteInPlace(const ReachedFile& target, std::string_view text) {
-    int fd = openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
+    UniqueFd file(
+        openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!file) return false;
+    const int fd = file.Get();
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.Stat().st_dev &&
               st.st_ino == target.Stat().st_ino;
@@ -445,7 +403,7 @@ bool OverwriteInPlace(const ReachedFile& target, std::string_view text) {
     }
     ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) &&
          ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    return file.Close() == 0 && ok;
 }
 
 }  // namespace
@@ -456,40 +414,29 @@ void ProfileFile::Save() {
     const ReachedFile& at = target.at;
     const struct stat& old = at.Stat();
 
-    std::string temp;
-    int fd = CreateTempBeside(at, temp);
-    if (fd < 0) throw EIniFileException(path_);
-    const std::string tempPath = (fs::path(at.FolderPath()) / temp).string();
+    TempFile temp = TempFile::Beside(at.Folder(), at.Name());
+    if (!temp) throw EIniFileException(path_);
+    const std::string tempPath = (fs::path(at.FolderPath()) / temp.Name()).string();
     bool inPlace = false;
     try {
         RunHook(SaveStep::TempCreated, tempPath);
         // Only root or an owner in the file's group can keep both; anyone else writes in place,
         // since a torn file needs a crash mid-write while a lost owner and group are certain.
-        inPlace = at.Exists() && fchown(fd, old.st_uid, old.st_gid) != 0;
-        if (!inPlace) {
-            if (!WriteAll(fd, text_)) throw EIniFileException(path_);
-            mode_t mode = at.Exists() ? (old.st_mode & 07777) : NewFileMode();
-            if (fchmod(fd, mode) != 0 || fsync(fd) != 0) throw EIniFileException(path_);
-        }
-        int closed = close(fd);
-        fd = -1;
-        if (closed != 0) throw EIniFileException(path_);
+        inPlace = at.Exists() && fchown(temp.Fd(), old.st_uid, old.st_gid) != 0;
+        if (!inPlace && !temp.Fill(text_, at.Exists() ? (old.st_mode & 07777) : NewFileMode()))
+            throw EIniFileException(path_);
+        if (!temp.Close()) throw EIniFileException(path_);
         if (!inPlace) {
             RunHook(SaveStep::BeforeRename, tempPath);
             // What was checked is what is replaced: an entry swapped in since is left alone.
-            if (!at.Unchanged() || renameat(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str()) != 0)
-                throw EIniFileException(path_);
+            if (!at.Unchanged() || !temp.ReplaceTarget()) throw EIniFileException(path_);
         }
     } catch (...) {
-        if (fd >= 0) close(fd);
-        unlinkat(at.Folder(), temp.c_str(), 0);
-        throw EIniFileException(path_);
+        throw EIniFileException(path_);  // the temporary file goes with `temp`
     }
     if (inPlace) {
-        unlinkat(at.Folder(), temp.c_str(), 0);
+        temp.Remove();
         if (!OverwriteInPlace(at, text_)) throw EIniFileException(path_);
-    } else {
-        SyncFolder(at.Folder());
     }
     changed_ = false;
     existed_ = true;
@@ -501,29 +448,12 @@ bool CreateProfileFileFrom(const std::string& seedPath, const std::string& path)
     if (!seed.existed_ || seed.Unusable()) return false;
     ReachedFile at;
     if (ReachedFile::Reach(path, at) != Refusal::None || at.Exists()) return false;
-    std::string temp;
-    int fd = CreateTempBeside(at, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, seed.text_) && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    // Neither way replaces a file made meanwhile (another clock's first save).
-    // A file system without hard links gets a rename that replaces nothing.
-    if (ok && linkat(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str(), 0) != 0)
-        ok = errno != EEXIST &&
-             renameat2(at.Folder(), temp.c_str(), at.Folder(), at.Name().c_str(), RENAME_NOREPLACE) == 0;
-    unlinkat(at.Folder(), temp.c_str(), 0);
-    if (ok) SyncFolder(at.Folder());
-    return ok;
+    TempFile temp = TempFile::Beside(at.Folder(), at.Name());
+    // Never replaces a file made meanwhile (another clock's first save).
+    return temp && temp.Fill(seed.text_, NewFileMode()) && temp.Close() && temp.PlaceAsNew();
 }
 
-std::uint64_t TextFingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
+std::uint64_t TextFingerprint(std::string_view text) { return Fnv1a64(text); }
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view def) {

@@ -306,6 +306,21 @@ private:
     std::optional<std::string> old_;
 };
 
+// The lock, the socket and the autostart entry are named by this hash: a
+// clock of another version must find the same names for the same file.
+TEST(SettingsPathHash, IsFnv1aOf64BitsSoNamesStayTheSameAcrossVersions) {
+    const struct {
+        std::string path;
+        std::uint64_t hash;
+    } rows[] = {
+        {"", 0xcbf29ce484222325ULL},
+        {"a", 0xaf63dc4c8601ec8cULL},
+        {"foobar", 0x85944171f73967e8ULL},
+        {"/home/user/.config/velmorin/velmorin.INI", 0x02cf6221275f38f8ULL},
+    };
+    for (const auto& row : rows) EXPECT_EQ(SettingsPathHash(row.path), row.hash) << '"' << row.path << '"';
+}
+
 TEST(UserEnvironment, HomeComesFromThePasswordDatabaseWhenHomeIsUnsetOrEmpty) {
     const passwd* entry = getpwuid(getuid());
     if (!entry || !entry->pw_dir || !*entry->pw_dir) GTEST_SKIP() << "this user has no home folder on record";

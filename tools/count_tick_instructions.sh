@@ -50,17 +50,16 @@ case "$program" in
     # stands somewhere; what the clock does for good from the second turn is
     # what is counted.
     settle_seconds=62
-    stages="the tick thread's wake, all of it|TickThread::Run(
-  a minute of ticks queued in the X server|TForm1::QueueTicks(
-    compose the frames|FaceFrame::Compose(
-      of which the hands|DrawFaceHands(
-    gather the bands|FaceFrame::PendingBands(
-    put them in the server's pixmaps|X11TickQueue::Add(
-    send the waits and copies|X11TickQueue::Commit(
-    learn the server's time|X11TickQueue::CalibrateServerTime(
-  without a queue: send to the window (PutImage)|X11Presenter::Put(
-the timer's event, from the event loop (no X11 or GLib)|QTimerInfoList::activateTimers(
+    stages="the timer's event, from the event loop|QTimerInfoList::activateTimers(
   the clock's tick handler|TForm1::Timer1Timer(
+    a minute of ticks queued in the X server|TForm1::QueueTicks(
+      compose the frames|FaceFrame::Compose(
+        of which the hands|DrawFaceHands(
+      gather the bands|FaceFrame::PendingBands(
+      put them in the server's pixmaps|X11TickQueue::Add(
+      send the waits and copies|X11TickQueue::Commit(
+      learn the server's time|X11TickQueue::CalibrateServerTime(
+    without a queue: send to the window (PutImage)|X11Put::Put(
     repaint through the backing store|QWidgetRepaintManager::paintAndFlush(
       of which the widget's paint|QWidgetPrivate::drawWidget(
       of which the flush to the window|QBackingStore::flush(

@@ -441,14 +441,14 @@ TEST_F(ClockTest, AlphaDialAndBmpDialReplaceEachOtherWithoutLeftovers) {
     TForm1& f = Start(IniFor(Dial("soft-shadow.png"), "TRNS=1\n"));
     ASSERT_NE(f.AlphaDial(), nullptr);
     f.FreeImage();
-    f.FileName = Dial("DEFAULT.BMP");
+    f.Settings.FileName = Dial("DEFAULT.BMP");
     ASSERT_EQ(f.LoadImage(), 0);
     EXPECT_EQ(f.AlphaDial(), nullptr);
     EXPECT_EQ(f.size(), QSize(200, 200));
     f.Timer1Timer();
     EXPECT_EQ(f.ComposedFace().size(), QSize(200, 200));
     f.FreeImage();
-    f.FileName = Dial("vector.svg");
+    f.Settings.FileName = Dial("vector.svg");
     ASSERT_EQ(f.LoadImage(), 0);
     EXPECT_EQ(f.BmpHandle, nullptr);
     f.Timer1Timer();

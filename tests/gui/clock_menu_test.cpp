@@ -1,6 +1,7 @@
 // The context menu, the stacking place and dragging, in-process.
 #include "clock_test_support.h"
 
+#include "ClockMenu.h"
 #include "inifile.h"
 
 #include <QAction>
@@ -13,6 +14,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace clocktest {
 namespace {
@@ -68,6 +71,52 @@ TEST_F(ClockTest, MenuHasItsItemsInOrder) {
         EXPECT_EQ(place->actionGroup(), f.mnuMove_Top->actionGroup()) << "the places are one radio group";
     }
 }
+
+// The menu alone, over a plain window: each item runs its own handler, and
+// only the three places stand for a place.
+struct MenuItemCase {
+    const char* name;
+    QAction* ClockMenu::Items::*item;
+    const char* runs;
+    std::optional<int> place;
+};
+
+class MenuItemTest : public ::testing::TestWithParam<MenuItemCase> {};
+
+TEST_P(MenuItemTest, RunsItsOwnHandlerAndStandsForItsPlace) {
+    const MenuItemCase& c = GetParam();
+    QWidget window;
+    std::string ran;
+    QAction* placeChosen = nullptr;
+    ClockMenu menu(window, {.popup = [&] { ran += "popup "; },
+                            .about = [&] { ran += "about "; },
+                            .settings = [&] { ran += "settings "; },
+                            .place =
+                                [&](QAction* item) {
+                                    ran += "place ";
+                                    placeChosen = item;
+                                },
+                            .move = [&] { ran += "move "; },
+                            .exit = [&] { ran += "exit "; }});
+    QAction* item = menu.Menu().*c.item;
+    item->trigger();
+    EXPECT_EQ(ran, std::string(c.runs) + " ");
+    if (c.place) {
+        EXPECT_EQ(placeChosen, item) << "the place handler is told which place was chosen";
+    }
+    EXPECT_EQ(menu.PlaceOf(item), c.place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MenuItemTest,
+    ::testing::Values(MenuItemCase{"About", &ClockMenu::Items::mnuAbout, "about", std::nullopt},
+                      MenuItemCase{"Settings", &ClockMenu::Items::mnuConf, "settings", std::nullopt},
+                      MenuItemCase{"OnTop", &ClockMenu::Items::mnuMove_Top, "place", kPlaceTop},
+                      MenuItemCase{"Normal", &ClockMenu::Items::mnuMove_Normal, "place", kPlaceNormal},
+                      MenuItemCase{"AtTheBottom", &ClockMenu::Items::mnuMove_Bottom, "place", kPlaceBottom},
+                      MenuItemCase{"MovePermission", &ClockMenu::Items::mnuGoTo, "move", std::nullopt},
+                      MenuItemCase{"Exit", &ClockMenu::Items::mnuExit, "exit", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PopupCase {
     const char* name;

@@ -145,7 +145,7 @@ TEST_F(ClockTime, SweepingSecondHandLeavesNoTrail) {
     for (int frame = 0; frame < 3 * 8; ++frame) {
         time_ = {10, 8, 30 + frame / 8, frame % 8 * 125};
         f.Timer1Timer();
-        const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), time_);
+        const FaceLayout layout = ComputeFaceLayout(f.Settings, f.width(), f.height(), time_);
         const QImage fresh = ComposeFaceImage(layout, f.width(), f.height(), picture);
         ASSERT_EQ(Shown(f), fresh) << "the screen differs from a fresh face at " << time_.second << "."
                                    << time_.millisecond << " s";
@@ -164,7 +164,7 @@ TEST_F(ClockTime, SweepWakesForTheNextFrameAndTicksWithoutIt) {
     EXPECT_EQ(f.MsecToNextWake(), 130);
     time_.millisecond = 990;
     EXPECT_EQ(f.MsecToNextWake(), 15) << "the whole second is a frame of its own";
-    f.Sweep = false;
+    f.Window.Sweep = false;
     EXPECT_LE(f.MsecToNextWake(), 1005) << "a ticking clock wakes every second";
 }
 
@@ -179,7 +179,7 @@ TEST_F(ClockTime, WithoutSecondHandTheClockSleepsUntilAHandMoves) {
     // Given a second hand again in the settings dialog, it ticks at once.
     TForm2 dialog;
     f.SetSettingsDialog(dialog);
-    static_cast<ClockSettings&>(dialog) = f;
+    static_cast<ClockSettings&>(dialog) = f.Settings;
     dialog.S_LENGTH = 70;
     f.ConfigDialog(true);
     EXPECT_LE(f.Timer1->remainingTime(), 1005);
@@ -231,7 +231,7 @@ TEST_F(ClockTime, SleepingClockShowsAJumpAtOnce) {
     // The system clock set five hours on, as the alarm reports it.
     time_ = {5, 0, 0};
     f.TimeJumped(false);
-    const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), time_);
+    const FaceLayout layout = ComputeFaceLayout(f.Settings, f.width(), f.height(), time_);
     EXPECT_EQ(Shown(f), ComposeFaceImage(layout, f.width(), f.height(), DibToQImage(f.BmpHandle)))
         << "the screen does not show the time after the jump";
 }

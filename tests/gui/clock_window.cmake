@@ -1,13 +1,15 @@
 # The clock window in-process on the offscreen platform: the picture's
-# lifecycle, hostile dials, the painted face, the INI file at start and exit,
-# and the menu.
-velmorin_gui_test(test_clock_window clock_window_test.cpp hostile_dial_test.cpp clock_menu_test.cpp)
-target_link_libraries(test_clock_window PRIVATE velmorin_test_clock Qt6::Test)
+# lifecycle, the painted face and the INI file at start and exit; hostile
+# dials; the menu.
+foreach(name clock_window hostile_dial clock_menu)
+  velmorin_gui_test(test_${name} ${name}_test.cpp)
+  target_link_libraries(test_${name} PRIVATE velmorin_clock_test_support Qt6::Test)
+endforeach()
 
 # The clock's time: zones, the date on hover, a sweeping second hand, the
 # sleep without one, and a zone file replaced while it runs.
 velmorin_gui_test(test_clock_time clock_time_test.cpp)
-target_link_libraries(test_clock_time PRIVATE velmorin_test_clock Qt6::Test)
+target_link_libraries(test_clock_time PRIVATE velmorin_clock_test_support Qt6::Test)
 
 # The real program, ended by signals, on the offscreen platform.
 add_test(NAME program.ends_on_signals
@@ -53,18 +55,18 @@ foreach(scale 1 1.5 2)
   string(REPLACE "." "_" tag ${scale})
   velmorin_gui_test(test_clock_at_scale_${tag} TEST_PREFIX "AtScale${tag}." clock_scaled_test.cpp
                     clock_zoom_test.cpp)
-  target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_test_clock Qt6::Svg)
+  target_link_libraries(test_clock_at_scale_${tag} PRIVATE velmorin_clock_test_support Qt6::Svg)
   target_compile_definitions(test_clock_at_scale_${tag} PRIVATE VELMORIN_TEST_SCALE=${scale})
 endforeach()
 
 # Dials with alpha (PNG, SVG): loading, hostile files and the one-bit outline.
 velmorin_gui_test(test_alpha_dial alpha_dial_test.cpp)
-target_link_libraries(test_alpha_dial PRIVATE velmorin_test_clock)
+target_link_libraries(test_alpha_dial PRIVATE velmorin_clock_test_support)
 
 # The settings file edited while the clock runs.
 velmorin_gui_test(test_settings_watch settings_watch_test.cpp)
-target_link_libraries(test_settings_watch PRIVATE velmorin_test_clock Qt6::Test)
+target_link_libraries(test_settings_watch PRIVATE velmorin_clock_test_support Qt6::Test)
 
 # The clock in each language the locale can choose, Qt's own dialogs included.
 velmorin_gui_test(test_languages languages_test.cpp)
-target_link_libraries(test_languages PRIVATE velmorin_test_clock)
+target_link_libraries(test_languages PRIVATE velmorin_clock_test_support)

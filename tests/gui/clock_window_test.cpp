@@ -141,7 +141,7 @@ TEST_F(ClockTest, YesAfterAFailedFirstLoadEndsTheProgramAndKeepsTheFailedName) {
 TEST_F(ClockTest, EmptyFileNameFailsTheLoad) {
     Boxes boxes(IDNO);
     TForm1& f = Start("[VELMORIN]\nFILENAME=\n");
-    EXPECT_TRUE(f.FileName.empty());
+    EXPECT_TRUE(f.Settings.FileName.empty());
     EXPECT_TRUE(FaceImageEmpty(f));
     EXPECT_EQ(boxes.messages.size(), 1);
 }
@@ -152,13 +152,13 @@ TEST_F(ClockTest, FailedReloadKeepsThePreviousSizeWithoutRegion) {
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"));
     ASSERT_NE(f.Region, nullptr);
     f.FreeImage();
-    f.FileName = Suite("b/badbitcount.bmp");
+    f.Settings.FileName = Suite("b/badbitcount.bmp");
     EXPECT_EQ(f.LoadImage(), 1);
     EXPECT_TRUE(FaceImageEmpty(f));
     EXPECT_EQ(f.size(), QSize(200, 200));
     EXPECT_TRUE(f.mask().isEmpty());
 
-    f.FileName = Dial("shaded-24bit.bmp");
+    f.Settings.FileName = Dial("shaded-24bit.bmp");
     EXPECT_EQ(f.LoadImage(), 0);
     EXPECT_NE(f.BmpHandle, nullptr);
 }
@@ -182,7 +182,7 @@ TEST_F(ClockTest, RelativeNameIsLookedUpInTheCurrentFolder) {
     Boxes boxes;
     TForm1& f = Start("");  // no settings at all: the default picture
     std::filesystem::current_path(previous);
-    EXPECT_EQ(f.FileName, "DEFAULT.BMP");
+    EXPECT_EQ(f.Settings.FileName, "DEFAULT.BMP");
     EXPECT_NE(f.BmpHandle, nullptr);
     EXPECT_TRUE(boxes.messages.isEmpty());
 }
@@ -228,7 +228,7 @@ TEST_P(FaceTest, DrawsItsElementsWhereTheGeometrySays) {
     f.FormPaint();
     const QImage& face = f.ComposedFace();
     ASSERT_EQ(face.size(), f.size());
-    const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), c.time);
+    const FaceLayout layout = ComputeFaceLayout(f.Settings, f.width(), f.height(), c.time);
     for (const Probe& p : c.probes) {
         const FacePoint at = p.where(layout);
         EXPECT_EQ(face.pixel(at.x, at.y), Rgb(p.colour)) << p.what << " at (" << at.x << ", " << at.y << ")";
@@ -280,23 +280,23 @@ TEST_F(ClockTest, EveryFrameIsTheFaceOfOnePass) {
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"), {10, 8, 30});
     auto expectOnePassFace = [&](const char* after) {
         f.FormPaint();
-        const FaceLayout layout = ComputeFaceLayout(f, f.width(), f.height(), time_);
+        const FaceLayout layout = ComputeFaceLayout(f.Settings, f.width(), f.height(), time_);
         const QImage expected = ComposeFaceImage(layout, f.width(), f.height(), DibToQImage(f.BmpHandle));
         EXPECT_EQ(f.ComposedFace(), expected) << "after " << after;
     };
     expectOnePassFace("the first tick");
     time_ = {10, 8, 31};
     expectOnePassFace("a second");
-    f.MK_SIZE = 5;
+    f.Settings.MK_SIZE = 5;
     expectOnePassFace("a new mark size");
-    f.MK_COLOR = 3;
-    f.MK_LENGTH = 40;
+    f.Settings.MK_COLOR = 3;
+    f.Settings.MK_LENGTH = 40;
     expectOnePassFace("a new mark colour and place");
-    f.MK_SIZE = 0;
+    f.Settings.MK_SIZE = 0;
     expectOnePassFace("marks turned off");
     f.FreeImage();
     expectOnePassFace("the picture released");
-    f.FileName = Dial("shaded-24bit.bmp");
+    f.Settings.FileName = Dial("shaded-24bit.bmp");
     ASSERT_EQ(f.LoadImage(), 0);
     expectOnePassFace("another picture");
 }

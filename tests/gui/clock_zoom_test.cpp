@@ -208,7 +208,7 @@ TEST_F(ZoomedClock, SmoothOffIsTodaysFaceAndSmoothOnLeavesNoTrail) {
         time_ = {(7 + t / 60) % 24, (21 + t) % 60, (48 + t * 13) % 60};
         f.FormPaint();
         FaceFrame fresh;
-        fresh.Compose(ComputeFaceLayout(f, kDialSize.width(), kDialSize.height(), time_), kDialSize.width(),
+        fresh.Compose(ComputeFaceLayout(f.Settings, kDialSize.width(), kDialSize.height(), time_), kDialSize.width(),
                       kDialSize.height(), f.BmpHandle, kScreenScale, {130, true});
         ASSERT_EQ(f.ComposedFace(), fresh.Image()) << "a trail at step " << t;
     }

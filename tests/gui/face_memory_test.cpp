@@ -116,7 +116,7 @@ TEST_P(FaceMemoryTest, ReloadTakesOnlyADialWhoseFaceFitsAndOtherwiseKeepsTheSize
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP"), "TRNS=1\n"));
     ASSERT_NE(f.BmpHandle, nullptr);
     f.FreeImage();
-    f.FileName = TinyRle4(dir_, c.width, c.height);
+    f.Settings.FileName = TinyRle4(dir_, c.width, c.height);
     EXPECT_EQ(f.LoadImage(), c.Fits() ? 0 : 1);
     if (c.Fits()) return;
     EXPECT_TRUE(FaceImageEmpty(f));

@@ -111,7 +111,7 @@ TEST_P(NotAFileDial, ReloadFailsAtOnceAndKeepsTheClockRunning) {
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP")));
     ASSERT_NE(f.BmpHandle, nullptr);
     f.FreeImage();
-    f.FileName = path;
+    f.Settings.FileName = path;
     const HangGuard guard;
     EXPECT_EQ(f.LoadImage(), 1);
     EXPECT_TRUE(FaceImageEmpty(f));
@@ -135,7 +135,7 @@ TEST_F(HostileBmpDial, FileSwappedUnderItsNameWhileLoadingIsLoadedAsOpened) {
     f.FreeImage();
     const std::string dial = dir_.Write("dial.bmp", bmptest::MakeBmp(30, 20, 24));
     const std::string huge = dir_.Write("huge.bmp", HeaderOnlyRle8(32768, 16384));
-    f.FileName = dial;
+    f.Settings.FileName = dial;
     bool swapped = false;
     platform::RunAfterNextOpen([&] { swapped = std::rename(huge.c_str(), dial.c_str()) == 0; });
     ASSERT_EQ(f.LoadImage(), 0);
@@ -150,13 +150,13 @@ TEST_F(HostileBmpDial, HugeClaimFailsSayingItsFaceDoesNotFitInMemory) {
     Boxes boxes;
     TForm1& f = Start(IniFor(Dial("DEFAULT.BMP")));
     f.FreeImage();
-    f.FileName = dir_.Write("huge.bmp", HeaderOnlyRle8(32768, 16384));
+    f.Settings.FileName = dir_.Write("huge.bmp", HeaderOnlyRle8(32768, 16384));
     testing::internal::CaptureStderr();
     const int loaded = f.LoadImage();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(loaded, 1);
     EXPECT_TRUE(FaceImageEmpty(f));
-    EXPECT_NE(said.find("velmorin: " + f.FileName + ": the face of this picture does not fit in memory\n"),
+    EXPECT_NE(said.find("velmorin: " + f.Settings.FileName + ": the face of this picture does not fit in memory\n"),
               std::string::npos)
         << said;
 }

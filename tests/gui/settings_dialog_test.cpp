@@ -156,10 +156,10 @@ protected:
     // Shows the clock with these settings on this picture, as a start would.
     void Start(const QString& picture, ClockSettings settings = ClockSettings::Defaults()) {
         settings.FileName = picture.toStdString();
-        static_cast<ClockSettings&>(*clock) = settings;
+        clock->Settings = settings;
         clock->show();
     }
-    const ClockSettings& Live() const { return *clock; }
+    const ClockSettings& Live() const { return clock->Settings; }
     // The clock window reads this file when it is built and writes it when it
     // is destroyed. It is the test's own, so tests can run side by side.
     std::string IniPath() const { return settingsFolder.filePath(QStringLiteral("velmorin.INI")).toStdString(); }
@@ -713,7 +713,7 @@ TEST_F(SettingsDialogTest, FileNameThatIsNotUtf8IsKeptByOkAndApplyWhileNotEdited
     std::filesystem::copy_file(Dial("DEFAULT.BMP").toStdString(), name);
     ClockSettings stored = ClockSettings::Defaults();
     stored.FileName = name;
-    static_cast<ClockSettings&>(*clock) = stored;
+    clock->Settings = stored;
     clock->show();
     script->Then([](TForm2& d) {
         Click(d.cmd_ok2);

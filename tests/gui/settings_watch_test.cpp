@@ -76,13 +76,13 @@ class SettingsEdit : public ClockTest, public ::testing::WithParamInterface<Edit
 
 TEST_P(SettingsEdit, IsShownWhileTheClockRunsAndKeptByItsSaves) {
     TForm1& form = Start(IniFor(Dial("DEFAULT.BMP")));
-    ASSERT_FALSE(form.Smooth);
+    ASSERT_FALSE(form.Window.Smooth);
     const std::string before = ReadIni();
     GetParam().edit(IniPath(), before);
-    ASSERT_TRUE(WaitFor([&] { return form.Smooth && form.ZoomInUse() == 150 && form.pos().x() == 123; }))
-        << "the clock still shows SMOOTH " << form.Smooth << ", zoom " << form.ZoomInUse() << ", left "
+    ASSERT_TRUE(WaitFor([&] { return form.Window.Smooth && form.ZoomInUse() == 150 && form.pos().x() == 123; }))
+        << "the clock still shows SMOOTH " << form.Window.Smooth << ", zoom " << form.ZoomInUse() << ", left "
         << form.pos().x();
-    EXPECT_EQ(form.Scale, 150);
+    EXPECT_EQ(form.Window.Scale, 150);
     EXPECT_EQ(form.Place, kPlaceNormal);
     EXPECT_FALSE(form.CanMove);
     form.mnuGoToClick();  // a save of the clock's own
@@ -110,9 +110,9 @@ TEST_F(ClockTest, EditJustBeforeTheClockEndsIsKept) {
 TEST_F(ClockTest, OutOfRangeEditIsShownAsAtStartAndKeptAsWritten) {
     TForm1& form = Start(IniFor(Dial("DEFAULT.BMP")));
     Append(IniPath(), "SCALE=9999\nOPACITY=-5\n");
-    ASSERT_TRUE(WaitFor([&] { return form.Scale == 9999; }));
+    ASSERT_TRUE(WaitFor([&] { return form.Window.Scale == 9999; }));
     EXPECT_EQ(form.ZoomInUse(), ScaleInUse(9999));
-    EXPECT_EQ(form.Opacity, -5);
+    EXPECT_EQ(form.Window.Opacity, -5);
     Destroy();
     EXPECT_EQ(StoredInteger("SCALE"), 9999);
     EXPECT_EQ(StoredInteger("OPACITY"), -5);
@@ -123,7 +123,7 @@ TEST_F(ClockTest, EditedPictureIsLoadedAsTheDialogWouldLoadIt) {
     ASSERT_TRUE(form.BmpInfo);
     const int width = form.BmpInfo->bmiHeader.biWidth;
     Replace(IniPath(), IniFor(Dial("square-holes.bmp")));
-    ASSERT_TRUE(WaitFor([&] { return form.FileName == Dial("square-holes.bmp"); }));
+    ASSERT_TRUE(WaitFor([&] { return form.Settings.FileName == Dial("square-holes.bmp"); }));
     ASSERT_TRUE(form.BmpInfo) << "the picture of the edited FILENAME did not load";
     EXPECT_NE(form.BmpInfo->bmiHeader.biWidth, width);
     EXPECT_EQ(form.width(), form.BmpInfo->bmiHeader.biWidth);
@@ -138,7 +138,7 @@ TEST_F(ClockTest, OwnSavesAreNotTakenForEdits) {
         << "the watch never saw the clock's own save";
     EXPECT_EQ(form.SettingsFileReloads(), 0) << "the clock took its own save for an edit";
     Append(IniPath(), "SMOOTH=1\n");
-    ASSERT_TRUE(WaitFor([&] { return form.Smooth; }));
+    ASSERT_TRUE(WaitFor([&] { return form.Window.Smooth; }));
     EXPECT_EQ(form.SettingsFileReloads(), 1);
 }
 

@@ -7,21 +7,11 @@
 #   alpha_dial_test.sh VELMORIN PNG_DIAL BMP_DIAL
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 program="$1" png="$2" bmp="$3"
 command -v xcompmgr >/dev/null || { echo "xcompmgr is not installed"; exit 77; }
 
-work=$(mktemp -d /tmp/velmorin-alpha.XXXXXX)
-clock_pid="" below_pid="" cm_pid=""
-finish() {
-  for pid in "$clock_pid" "$below_pid" "$cm_pid"; do
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  xsession_stop
-  rm -rf "$work"
-}
-trap finish EXIT
+desktop_session alpha 800x600x24 clock_pid below_pid cm_pid
 failures=0
 fail() { echo "FAIL ($VELMORIN_WM): $*"; failures=$((failures + 1)); }
 # No look at the screen holds the test for good: one that a stuck client or
@@ -31,7 +21,6 @@ xdotool() { timeout 20 env xdotool "$@"; }
 xwininfo() { timeout 20 env xwininfo "$@"; }
 export -f import xdotool xwininfo
 
-xsession_start 800x600x24 || exit 1
 background='#3a6e8f'
 xsetroot -solid "$background"
 cp "$program" "$work/velmorin"

@@ -264,7 +264,7 @@ TEST_F(ClockWindowOnX11, SingleColourPictureLeavesNothingToSeeOrClick) {
         << "the picture's colour shows on the screen (" << SaveScreenshot("single-colour") << ")";
 
     person::Click(260, 195, 3);
-    Settle(600ms);
+    ASSERT_TRUE(CaughtUp(x, clock.Window()));
     person::Keys({"Escape"});  // whatever the desktop opened instead
     EXPECT_TRUE(clock.MenusShown().empty()) << "a right click where the invisible clock stands opened its menu";
     EXPECT_TRUE(clock.Running()) << "the clock ended";

@@ -103,13 +103,16 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
-void Settle(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
-
 bool CaughtUp(XProbe& x, xcb_window_t window, std::chrono::milliseconds limit) {
     // Qt answers a ping as it reads it, before it hands on the input events
     // read with it: the second ping is answered only after those.
     auto client = [&] { return x.ClientCaughtUp(window, limit) && x.ClientCaughtUp(window, limit); };
     return x.WindowManagerCaughtUp(limit) && client() && x.WindowManagerCaughtUp(limit) && client();
+}
+
+bool WaitForNextFrame(XProbe& x, const ScreenRect& area, const std::vector<std::uint32_t>& shown,
+                      std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return x.Grab(area).rgb != shown; }, limit);
 }
 
 TempFolder::TempFolder() {
@@ -354,7 +357,6 @@ void MoveTo(int x, int y) { Xdotool({"mousemove", std::to_string(x), std::to_str
 
 void Click(int x, int y, int button) {
     MoveTo(x, y);
-    Settle(50ms);
     Xdotool({"click", std::to_string(button)});
 }
 
@@ -402,7 +404,9 @@ xcb_window_t OpenMenuAt(XProbe& x, int px, int py) {
             if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
         return menu != 0;
     });
-    if (menu) Settle(200ms);  // the menu takes the keyboard once it is up
+    // The menu takes the keyboard once it is up and the clock has handled
+    // its showing, and the release of the click with it.
+    if (menu && !CaughtUp(x, menu)) return 0;
     return menu;
 }
 

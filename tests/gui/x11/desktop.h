@@ -20,13 +20,16 @@ using namespace std::chrono_literals;
 
 // Polls until `done` holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 4s);
-// Lets the desktop settle where nothing can be waited for (something that must not happen).
-void Settle(std::chrono::milliseconds time = 400ms);
 // Waits until the window manager and the client owning `window` have each
 // handled everything that came before, and what each asked of the other in
-// answer: the moment for anything they would do about it has passed. False
-// when one of them did not answer within `limit`.
+// answer: the moment for anything they would do about it has passed. What
+// must not happen is checked after this. False when one of them did not
+// answer within `limit`.
 bool CaughtUp(XProbe& x, xcb_window_t window, std::chrono::milliseconds limit = 10s);
+// Waits until `area` no longer shows `shown`: a ticking clock's next frame.
+// False when it still did after `limit`.
+bool WaitForNextFrame(XProbe& x, const ScreenRect& area, const std::vector<std::uint32_t>& shown,
+                      std::chrono::milliseconds limit);
 
 // A folder under the system's temporary folder, removed with its content.
 class TempFolder {
@@ -129,8 +132,9 @@ private:
 namespace person {
 void MoveTo(int x, int y);
 void Click(int x, int y, int button = 1);
-// Presses the left button at `from` on `window`, moves in steps to `to`, and
-// lets go, each step once the clock and the window manager have handled the last.
+// Presses the left button at `from` on `window`, moves in steps to `to`,
+// and lets go; each step once the window and the window manager have
+// handled the one before.
 void Drag(XProbe& x, xcb_window_t window, int fromX, int fromY, int toX, int toY);
 void Keys(const std::vector<std::string>& keys);
 // Minimises a window, and brings it back as a taskbar or pager would.
@@ -139,8 +143,13 @@ void Activate(xcb_window_t window);
 }  // namespace person
 
 // A right click at (x, y) that should open the clock's menu: the menu's
-// window, or 0 when none appeared.
+// window, or 0 when none appeared. Two right clicks within Qt's double-click
+// time (400 ms) and distance (5 pixels) are a double click, and its second
+// press, on the corner of the menu the first opened, closes that menu: a
+// test that opens the menu again at once clicks at least kNextClickApart
+// pixels from the last click.
 xcb_window_t OpenMenuAt(XProbe& x, int px, int py);
+constexpr int kNextClickApart = 12;
 // The menu opened at (x, y) and its first item, About, chosen: the box's
 // window once it is viewable, or 0 when no menu or no box appeared.
 xcb_window_t OpenAboutBoxAt(XProbe& x, int px, int py);

@@ -14,34 +14,26 @@
 # of kwin's own user.
 #   kwin_session_test.sh VELMORIN BMP_DIAL PNG_DIAL
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$(dirname "$0")/desktop_session.sh"
 program="$1" bmp="$2" png="$3"
 for tool in kwin_wayland Xwayland Xvfb dbus-daemon gdbus xdotool xwininfo xprop import python3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 python3 -c 'import tkinter' 2>/dev/null || { echo "python3's tkinter is not installed: skipped"; exit 77; }
 
-work=$(mktemp -d /tmp/velmorin-kwin.XXXXXX)
-chmod 700 "$work"
+desktop_session_server kwin 1280x1024x24 clock_pid other_pid desktop_pid
+xsession_start_bus || exit 1
 mkdir -m 700 "$work/runtime"
-kwin_pid="" clock_pid="" desktop_pid="" other_pid=""
-finish() {
-  for pid in "$clock_pid" "$other_pid" "$desktop_pid"; do
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
+kwin_pid=""
+stop_kwin() {
+  local client
+  for client in clock_pid other_pid desktop_pid; do desktop_session_kill "$client"; done
   # kwin ends its XWayland and removes the display's lock and socket itself.
   [ -n "$kwin_pid" ] && kill "$kwin_pid" 2>/dev/null && wait "$kwin_pid" 2>/dev/null
-  xsession_stop
-  rm -rf "$work"
 }
-trap finish EXIT
+desktop_session_at_end stop_kwin
 status=0
 fail() { echo "FAIL (kwin): $*"; status=1; }
-
-xsession_start_server 1280x1024x24 || exit 1
-xsession_start_bus || exit 1
 host=$DISPLAY
 # The installed kwin_wayland carries a file capability that a process
 # without it may not exec here; a copy has none.

@@ -5,24 +5,11 @@
 # starts. The clock must still come onto the screen, at the picture's size.
 #   late_window_manager_test.sh VELMORIN DIAL REDIRECT_HOLDER
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$(dirname "$0")/desktop_session.sh"
 program="$1" dial="$2" holder="$3"
 
-work=$(mktemp -d /tmp/velmorin-latewm.XXXXXX)
-holder_pid="" clock_pid="" wm_pid=""
-finish() {
-  for pid in "$clock_pid" "$holder_pid" "$wm_pid"; do
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  xsession_stop
-  rm -rf "$work"
-}
-trap finish EXIT
-
 # The X server alone: the window manager comes later.
-xsession_start_server 1280x1024x24 || exit 1
+desktop_session_server latewm 1280x1024x24 clock_pid holder_pid wm_pid
 
 "$holder" >"$work/holder.out" 2>&1 &
 holder_pid=$!
@@ -36,7 +23,7 @@ clock_pid=$!
 
 wait_until 30 grep -qx 'map request' "$work/holder.out" ||
   { echo "the clock never asked to be mapped:"; cat "$work/clock.log"; exit 1; }
-kill "$holder_pid"; wait "$holder_pid" 2>/dev/null; holder_pid=""
+desktop_session_kill holder_pid
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!

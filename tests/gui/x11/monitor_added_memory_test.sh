@@ -10,6 +10,9 @@ program="$1"
 
 scaled_session monitor-added 2560x2600x24
 xrandr --setmonitor LEFT 1280/340x2600/690+0+0 none >/dev/null
+# Xvfb's own monitor spans the whole screen, over LEFT and the RIGHT to come;
+# a desktop's monitors do not overlap (see scaled_monitors.sh).
+xrandr --delmonitor screen >/dev/null 2>&1
 xrandr --listmonitors | grep -q ' LEFT ' || { echo "could not make the RandR monitor"; exit 1; }
 
 # 1200 x 2400 pixels at 4 bits, run-length encoded in 120 bytes: about 70 MB

@@ -6,43 +6,34 @@
 # from the Xvfb, where mutter shows its output, and the person's pointer and
 # keys go to that output as they would to a monitor. Another X11 window
 # (xev, which prints the presses it is given) lies under the clock.
-#   mutter_session_test.sh VELMORIN BMP_DIAL PNG_DIAL
+#   mutter_session_test.sh VELMORIN BMP_DIAL PNG_DIAL CAUGHT_UP
+# (CAUGHT_UP: the caught_up program of the desktop tests.)
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
-program="$1" bmp="$2" png="$3"
+. "$(dirname "$0")/desktop_session.sh"
+program="$1" bmp="$2" png="$3" caught_up="$4"
 for tool in mutter Xwayland Xvfb dbus-daemon xdotool xprop xwininfo xev import; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/velmorin-mutter.XXXXXX)
-chmod 700 "$work"
+# The host: an Xvfb and a session bus, both of the test's own.
+desktop_session_server mutter 1280x1024x24 clock_pid below_pid
+xsession_start_bus || exit 1
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
-mutter_pid="" xwayland_pid="" clock_pid="" below_pid=""
-finish() {
-  local pid
-  for pid in "$clock_pid" "$below_pid"; do
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
+mutter_pid="" xwayland_pid=""
+stop_mutter() {
+  desktop_session_kill clock_pid
+  desktop_session_kill below_pid
   if [ -n "$mutter_pid" ] && kill "$mutter_pid" 2>/dev/null; then
     wait_until 20 bash -c "! kill -0 $mutter_pid 2>/dev/null" || kill -KILL "$mutter_pid" 2>/dev/null
     wait "$mutter_pid" 2>/dev/null
   fi
   # mutter ends its XWayland as it goes; one left behind is ended here.
   [ -n "$xwayland_pid" ] && grep -qx Xwayland "/proc/$xwayland_pid/comm" 2>/dev/null && kill "$xwayland_pid"
-  xsession_stop
-  rm -rf "$work"
 }
-trap finish EXIT
-trap 'exit 143' TERM INT
+desktop_session_at_end stop_mutter
 status=0
 fail() { echo "FAIL (mutter): $*"; status=1; }
-
-# The host: an Xvfb and a session bus, both of the test's own.
-xsession_start_server 1280x1024x24 || exit 1
-xsession_start_bus || exit 1
 host_display=$DISPLAY host_auth=$XAUTHORITY
 on_host() { env DISPLAY="$host_display" XAUTHORITY="$host_auth" "$@"; }
 
@@ -82,17 +73,19 @@ near() {  # "r g b" "r g b" TOLERANCE
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { split(a, x, " "); split(b, y, " ");
     for (i = 1; i <= 3; ++i) { d = x[i] - y[i]; if (d < -t || d > t) exit 1 } }'
 }
-# The person's pointer and keys, on mutter's output.
+# The person's pointer and keys, on mutter's output; each step once mutter
+# and the clock have handled the one before.
 move_to() { on_host xdotool mousemove $((ox + $1)) $((oy + $2)); }
+handled() { [ -z "$clock_pid" ] || xw "$caught_up" "$clock" || fail "mutter or the clock stopped answering"; }
 click_at() {  # X Y [BUTTON]
-  move_to "$1" "$2"; sleep 0.05; on_host xdotool click "${3:-1}"
+  move_to "$1" "$2"; handled; on_host xdotool click "${3:-1}"
 }
 drag() {  # FROM_X FROM_Y TO_X TO_Y, in steps as a hand moves
   local i
-  move_to "$1" "$2"; sleep 0.05
-  on_host xdotool mousedown 1; sleep 0.15
-  for i in 1 2 3 4 5 6; do move_to $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6)); sleep 0.03; done
-  sleep 0.15; move_to $(($3 + 1)) "$4"; sleep 0.05; move_to "$3" "$4"; sleep 0.1
+  move_to "$1" "$2"; handled
+  on_host xdotool mousedown 1; handled
+  for i in 1 2 3 4 5 6; do move_to $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6)); handled; done
+  move_to $(($3 + 1)) "$4"; handled; move_to "$3" "$4"; handled
   on_host xdotool mouseup 1
 }
 keys() { on_host xdotool key --delay 40 "$@"; }
@@ -210,10 +203,10 @@ start_clock
 wait_until 20 stands "100 80 200 200" || fail "on top, the clock stands at $(geometry "$clock")"
 click_at 60 380
 wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
-sleep 0.5  # a restack that must not come has its moment
+handled  # a restack that must not come would have come by now
 is_above "$clock" "$below" || fail "always on top: the clock went under the other window clicked"
 
-move_to 150 130; sleep 0.05; move_to 152 131
+move_to 150 130; handled; move_to 152 131
 tip_up() { popups_shown | grep -q " tip$"; }
 wait_until 20 tip_up || fail "no date tip appeared while the pointer rested on the clock"
 
@@ -247,7 +240,7 @@ move_to 700 550
 tip_gone() { ! tip_up; }
 wait_until 20 tip_gone || fail "the date tip stayed up away from the clock"
 if active_is "$clock"; then
-  move_to 300 260; sleep 0.05; move_to 302 261
+  move_to 300 260; handled; move_to 302 261
   wait_until 20 tip_up || fail "no date tip appeared while the pointer rested on the active clock"
   move_to 700 550
 fi
@@ -265,7 +258,7 @@ wait_until 20 stands "220 170 232 232" || fail "at the bottom, the PNG dial's cl
 click_at 60 380
 wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
 click_at 405 270  # the dial, beside the other window
-sleep 0.5  # a restack that must not come has its moment
+handled  # a restack that must not come would have come by now
 is_above "$below" "$clock" || fail "always at the bottom: the clock came over the other window when it was clicked"
 # Its face beside the other window, beyond the hands' reach; once it is
 # drawn, the transparent corner is as it stays.
@@ -307,7 +300,7 @@ if wait_until 30 another_window >/dev/null; then
     wait_until 20 holds_its_states || fail "after the start-up question the clock is not on top and on every workspace: $(states "$clock")"
     click_at 60 380
     wait_until 20 active_is "$below" || fail "a click on the other window did not make it active"
-    sleep 0.5  # a restack that must not come has its moment
+    handled  # a restack that must not come would have come by now
     is_above "$clock" "$below" || fail "after the start-up question the clock went under the other window clicked"
   else
     fail "No did not open the settings"

@@ -55,6 +55,8 @@ protected:
         person::Keys(keys);
         if (!WaitUntil([&] { return !x.IsViewable(menu); }, 2s))
             return ::testing::AssertionFailure() << "the menu stayed open after choosing " << item.caption;
+        if (item.caption != kExit.caption && !CaughtUp(x, clock.Window()))
+            return ::testing::AssertionFailure() << "the clock stopped answering after choosing " << item.caption;
         return ::testing::AssertionSuccess();
     }
 
@@ -150,7 +152,7 @@ TEST_P(PlaceOnX11, StateAndStackingFollowThePlace) {
     if (c.choice) {
         x.Watch(clock.Window());
         ASSERT_TRUE(Choose(clock, *c.choice));
-        Settle(200ms);
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         EXPECT_FALSE(x.WasUnmapped(clock.Window()))
             << after << " the clock vanished for a moment (its window was hidden or made anew)";
     }
@@ -228,7 +230,7 @@ TEST_P(DragOnX11, LeftDragMovesTheClockOnlyWhenAllowedAndRightClickStillOpensThe
     if (c.canMove) {
         WaitUntil([&] { return clock.Geometry() == expected; }, 1s);
     } else {
-        Settle();
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
     }
     EXPECT_EQ(clock.Geometry(), expected) << "with 移動許可 " << (c.canMove ? "checked" : "unchecked")
                                           << ", a left drag by 50, 40 left the clock at " << ToString(clock.Geometry());
@@ -251,7 +253,7 @@ TEST_F(PlacementOnX11, ChoosingMoveAllowedTurnsDraggingOffAndOnAgain) {
 
     ASSERT_TRUE(Choose(clock, kGoTo));
     person::Drag(x, clock.Window(), kOnClockX, kOnClockY, kOnClockX + 40, kOnClockY + 30);
-    Settle();
+    ASSERT_TRUE(CaughtUp(x, clock.Window()));
     EXPECT_EQ(clock.Geometry().x, kClockLeft) << "after unchecking 移動許可 a left drag still moves the clock";
 
     ASSERT_TRUE(Choose(clock, kGoTo));
@@ -273,10 +275,11 @@ TEST_F(PlacementOnX11, ExitEndsTheProgramAndKeepsPlaceDragPermissionAndPosition)
         << "the drag did not move the clock to " << kClockLeft + 60 << ", " << kClockTop + 40 << " but to "
         << ToString(clock.Geometry());
     const ScreenRect dragged = clock.Geometry();
+    // Each menu opened apart from the last: see OpenMenuAt.
     const int px = kOnClockX + 60, py = kOnClockY + 40;
     ASSERT_TRUE(Choose(clock, kBottom, px, py));
-    ASSERT_TRUE(Choose(clock, kGoTo, px, py));
-    ASSERT_TRUE(Choose(clock, kExit, px, py));
+    ASSERT_TRUE(Choose(clock, kGoTo, px + kNextClickApart, py));
+    ASSERT_TRUE(Choose(clock, kExit, px, py + kNextClickApart));
 
     const std::optional<int> status = clock.WaitForExit(5s);
     ASSERT_TRUE(status) << "after choosing 終了 the clock is still running";
@@ -382,7 +385,7 @@ TEST_F(PlacementOnX11, ShowingTheDesktopKeepsABottomClockWhereTheWindowManagerAl
     x.RequestShowingDesktop(true);
     const bool staysOnScreen = WindowManager() == "xfwm4";
     if (staysOnScreen) {
-        Settle(500ms);
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         EXPECT_TRUE(x.IsViewable(clock.Window())) << WindowManager() << " hid the clock when showing the desktop";
     } else {
         EXPECT_TRUE(WaitUntil([&] { return !x.IsViewable(clock.Window()); }, 5s))

@@ -137,7 +137,7 @@ TEST_P(LoadFailureQuestionOnX11, NoOpensTheSettingsAboveTheClock) {
             clickOther();
             clickDial();
         }
-        Settle();
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         EXPECT_EQ(Above(other, clock), c.place == 1 ? false : true)
             << "after the question the clock is " << (c.place == 1 ? "under" : "over")
             << " a window that was clicked (" << SaveScreenshot(std::string("after-question-") + c.name) << ")";
@@ -179,7 +179,7 @@ TEST_P(DateTipOnX11, ShowsOnHoverAndGoesOnAPress) {
     person::MoveTo(kAwayX, kAwayY);
     ASSERT_TRUE(WaitUntil([&] { return TipsShown().empty(); })) << "a tip stayed up away from the clock";
     person::MoveTo(kOnClockX, kOnClockY);
-    Settle(50ms);
+    ASSERT_TRUE(CaughtUp(x, clock.Window()));  // the move onto the clock and the one at rest apart
     person::MoveTo(kOnClockX + 2, kOnClockY + 1);  // a pointer at rest after a small move
     ASSERT_TRUE(WaitUntil([&] { return !TipsShown().empty(); }, 6s))
         << "no date tip appeared while the pointer rested on the " << (c.activateFirst ? "active" : "inactive")
@@ -204,11 +204,11 @@ TEST_F(PointerOnX11, ClickWithNoTimeBetweenPressAndReleaseNeverLeavesTheClockOnT
     constexpr int kTries = 10;
     for (int i = 0; i < kTries; ++i) {
         person::Click(kOnClockX, kOnClockY);
-        Settle(150ms);
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         person::MoveTo(kAwayX, kAwayY);
-        Settle(150ms);
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         person::MoveTo(kAwayX + 5, kAwayY + 3);
-        Settle(200ms);
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         const ScreenRect at = clock.Geometry();
         ASSERT_TRUE(at.x == kClockLeft && at.y == kClockTop)
             << "after click " << i + 1 << " of " << kTries << " the clock followed the pointer to " << ToString(at);
@@ -218,7 +218,7 @@ TEST_F(PointerOnX11, ClickWithNoTimeBetweenPressAndReleaseNeverLeavesTheClockOnT
     EXPECT_TRUE(WaitUntil([&] { return clock.Geometry().x == kClockLeft + 120; }))
         << "a drag after the clicks left the clock at " << ToString(clock.Geometry());
     person::MoveTo(kAwayX, kAwayY);
-    Settle(300ms);
+    ASSERT_TRUE(CaughtUp(x, clock.Window()));
     EXPECT_EQ(clock.Geometry().x, kClockLeft + 120) << "the clock went on following the pointer after the drag";
 }
 

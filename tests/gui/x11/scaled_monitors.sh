@@ -1,24 +1,18 @@
 # Sourced by the tests of a clock on RandR monitors of different scales, one
 # Xvfb screen split into LEFT at 100 % and RIGHT at 200 %
 # (QT_SCREEN_SCALE_FACTORS). The test copies the program and its dial into
-# $work, then calls start_scaled_clock and expect.
+# $work, then calls start_scaled_clock and expect. Xvfb's own monitor,
+# "screen", spans the whole screen and so overlaps the test's: the test
+# deletes it, or Qt may keep the clock on it (a window stays on the first
+# screen that holds its centre).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 
 # scaled_session NAME SCREEN: a work folder and an X session of SCREEN
 # (WIDTHxHEIGHTxDEPTH), both gone when the test ends.
 scaled_session() {
-  work=$(mktemp -d "/tmp/velmorin-$1.XXXXXX")
-  clock_pid=""
   window=""
-  trap end_scaled_session EXIT
-  xsession_start "$2" || exit 1
-}
-end_scaled_session() {
-  [ -n "$clock_pid" ] && kill -KILL "$clock_pid" 2>/dev/null && wait "$clock_pid" 2>/dev/null
-  xsession_stop
-  rm -rf "$work"
+  desktop_session "$1" "$2" clock_pid
 }
 
 # start_scaled_clock: the copy in $work, with its settings there; returns once its window shows.
@@ -41,9 +35,11 @@ stands_as() {
     grep -q "Width: $3\$" <<<"$info" && grep -q "Height: $4\$" <<<"$info" || return 1
   [ -z "${also:-}" ] || $also "$@"
 }
-# what="..." expect X Y WIDTH HEIGHT: waits for stands_as, or fails the test saying what.
+# what="..." expect X Y WIDTH HEIGHT: waits for stands_as (up to
+# $expect_limit seconds, 30 unless the test sets more), or fails the test
+# saying what.
 expect() {
-  if ! wait_until 30 stands_as "$@"; then
+  if ! wait_until "${expect_limit:-30}" stands_as "$@"; then
     echo "FAIL: $what: expected the clock at $1, $2, $3 x $4; it has:"
     xwininfo -id "$window" | grep -E 'Absolute|Width|Height'
     xwininfo -shape -id "$window" | grep -E 'shape extents'

@@ -9,29 +9,22 @@
 # of change with each kind of kill; the rest are random. In some rounds the kill
 # comes right after the last change, before the clock can have taken it: the
 # file is still whole and holds the old value or the new one.
-#   settings_survive_test.sh VELMORIN DIAL [ROUNDS]
+#   settings_survive_test.sh VELMORIN DIAL ROUNDS CAUGHT_UP
+# (CAUGHT_UP: the caught_up program of the desktop tests.)
 # VELMORIN_SOAK_SEED repeats the random rounds of an earlier run.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 . "$here/../../../tools/clock_window.sh"
-. "$here/../clock_process.sh"
 
-program=$(realpath "$1") dial=$(realpath "$2") rounds=${3:-100}
+program=$(realpath "$1") dial=$(realpath "$2") rounds=${3:-100} caught_up=$(realpath "$4")
 seed=${VELMORIN_SOAK_SEED:-$$}
 RANDOM=$seed
 echo "settings_survive: $rounds rounds, seed $seed (VELMORIN_SOAK_SEED repeats them)"
 
-work=$(mktemp -d /tmp/velmorin-survive.XXXXXX)
+# Each X server killed in a round is started again for the next one.
+desktop_session survive 800x600x24 clock
 ini="$work/velmorin.INI"
-clock=""
-finish() {
-    if [ -n "$clock" ]; then kill -KILL "$clock" 2>/dev/null; wait "$clock" 2>/dev/null; fi
-    xsession_stop
-    rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 143' TERM INT
 
 # The values the file must hold; `racing` names the keys of a change the clock
 # may not have taken before the kill, `previous` their values before it.
@@ -97,17 +90,23 @@ menu_window() { comm -13 "$work/windows-before" <(windows_shown) | head -n 1; }
 menu_up() { [ "$(menus_shown)" -gt "$1" ] && [ -n "$(menu_window)" ]; }
 shown_now() { xdotool search --all --onlyvisible --pid "$clock" 2>/dev/null | grep -qx "$1"; }
 
-# Right click on the dial, then the item UPS places above the bottom.
+# Right click on the dial, then the item UPS places above the bottom. Every
+# other click 12 pixels to the right: two right clicks at one spot within
+# Qt's double-click time are a double click, whose second press closes the
+# menu the first opened.
+right_clicks=0
 choose() {
     local ups=$1 shown menu keys=() i
     shown=$(menus_shown)
     windows_shown >"$work/windows-before"
-    xdotool mousemove "$((want[FORM_LEFT] + 100))" "$((want[FORM_TOP] + 100))" click 3
+    right_clicks=$((right_clicks + 1))
+    xdotool mousemove "$((want[FORM_LEFT] + 100 + right_clicks % 2 * 12))" "$((want[FORM_TOP] + 100))" click 3
     if ! wait_until 20 menu_up "$shown"; then
         fail "a right click on the clock opened no menu"; return 1
     fi
     menu=$(menu_window)
-    sleep 0.2  # the menu takes the keyboard once it is up, as in the other desktop tests
+    # The menu takes the keyboard once the clock has handled its showing.
+    "$caught_up" "$menu" || { fail "the clock stopped answering with its menu up"; return 1; }
     for ((i = 0; i < ups; i++)); do keys+=(Up); done
     xdotool key --delay 40 "${keys[@]}" Return
     if ! wait_until 20 eval '! shown_now "$menu"'; then
@@ -191,11 +190,14 @@ change_in_dialog() {
     if ! wait_until 20 dialog_has_focus; then
         fail "choosing 設定 opened no dialog that took the keyboard"; return 1
     fi
-    sleep 0.3  # Qt makes the dialog its active window a moment after the focus arrives
-    # Clicked, as a person would: the dialog is kept between showings and
-    # comes back with the focus where it was left.
     local dialog left top
     dialog=$(xdotool search --all --onlyvisible --pid "$clock" --name '^設定$' | head -n 1)
+    # Qt makes the dialog its active window once it has handled the focus.
+    if ! "$caught_up" "$dialog"; then
+        fail "the settings dialog stopped answering"; return 1
+    fi
+    # Clicked, as a person would: the dialog is kept between showings and
+    # comes back with the focus where it was left.
     read -r left top _ < <(clock_window_geometry "$dialog")
     xdotool mousemove "$((left + 80))" "$((top + 82))" click 1 key "$key"  # the field of 中心 X
     if [ "$how" = OK ]; then

@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -255,7 +256,9 @@ protected:
             } else {
                 ASSERT_TRUE(look.OnTime()) << "the face showed " << look.Said() << "; " << SaveScreenshot(Name());
             }
-            Settle(250ms);
+            // The next second's frame, or the end of the looks.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - system_clock::now());
+            WaitForNextFrame(x, at, x.Grab(at).rgb, std::clamp(left, 0ms, 1500ms));
         }
     }
     std::string Name() const { return GetParam() == Stall::Grabbed ? "stall-grabbed" : "stall-stopped"; }

@@ -31,8 +31,8 @@ TEST_F(StoredPlaceOnX11, ComesBackExactlyAtThePicturesSizeOverThreeRestarts) {
         ClockProcess& clock = start == 1 ? first : *again;
         ASSERT_EQ(clock.WaitForWindow(), "") << "start " << start;
         WaitUntil([&] { return clock.Geometry() == expected; });
-        // The window manager's moves come with the map: a while to make them.
-        Settle(1500ms);
+        // The window manager's moves come with the map, and the clock answers them.
+        ASSERT_TRUE(CaughtUp(x, clock.Window()));
         EXPECT_EQ(clock.Geometry(), expected) << "at start " << start << " the clock stands at "
                                               << ToString(clock.Geometry()) << " on " << WindowManager();
         const std::set<std::string> state = x.NetWmState(clock.Window());
@@ -67,7 +67,7 @@ TEST_F(StoredPlaceOnX11, DragMovesTheClockAndTheNextStartStandsThere) {
     ClockProcess again(x, clock, {});
     ASSERT_EQ(again.WaitForWindow(), "");
     WaitUntil([&] { return again.Geometry() == moved; });
-    Settle(1500ms);
+    ASSERT_TRUE(CaughtUp(x, again.Window()));
     EXPECT_EQ(again.Geometry(), moved) << "started again, the clock stands at " << ToString(again.Geometry());
     const xcb_window_t menu = OpenMenuAt(x, moved.x + 40, moved.y + 40);
     ASSERT_NE(menu, 0u) << "a right click on the clock opened no menu";

@@ -1,23 +1,24 @@
 # Sourced by the sway tests: a headless sway (pixman, no input devices)
 # with XWayland, run with the clock as an unprivileged user, since sway
 # refuses root, in a private folder that holds its sockets, the clock, its
-# dial and its velmorin.INI. Everything it starts is stopped by PID at exit.
+# dial and its velmorin.INI. Everything it starts is stopped by PID at exit
+# (the work folder and its end are desktop_session.sh's).
 #   sway_start PROGRAM DIAL INI_TEXT [CONFIG_LINE]...
-. "$(dirname "${BASH_SOURCE[0]}")/../clock_process.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/desktop_session.sh"
 for tool in sway swaymsg swaybg grim Xwayland setpriv python3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 user=nobody group=nogroup
-work=$(mktemp -d /tmp/velmorin-sway.XXXXXX)
-chmod 700 "$work"
-sway_pid="" clock_pid="" helper_pids=()
-finish() {
-  [ -n "$clock_pid" ] && kill -KILL "$clock_pid" 2>/dev/null && wait "$clock_pid" 2>/dev/null
+desktop_session_work sway clock_pid
+sway_pid="" helper_pids=()
+# The clients first, then sway, which ends its XWayland.
+stop_sway() {
+  local pid
+  desktop_session_kill clock_pid
   for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
-  rm -rf "$work"
 }
-trap finish EXIT
+desktop_session_at_end stop_sway
 user_env=(setpriv --reuid="$user" --regid="$group" --clear-groups env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work")
 as_user() { "${user_env[@]}" "$@"; }
 

@@ -7,24 +7,16 @@
 #   terminate_stalled_x_test.sh VELMORIN DIAL
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../clock_process.sh"
-. "$here/../../../tools/xsession.sh"
+. "$here/desktop_session.sh"
 program="$1" dial="$2"
 
 # The grace is one second; the rest is for a busy machine.
 limit_ms=3000
-work=$(mktemp -d /tmp/velmorin-stalled.XXXXXX)
-pid=""
-finish() {
-  [ -n "${XSESSION_XVFB_PID:-}" ] && kill -CONT "$XSESSION_XVFB_PID" 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  xsession_stop
-  rm -rf "$work"
-}
-trap finish EXIT
 # A window manager keeps the server from resetting whenever a clock of a
 # round leaves it without clients.
-xsession_start 640x480x24 || exit 1
+desktop_session stalled 640x480x24 pid
+# A server stopped when the test ends goes on, to be stopped in order.
+desktop_session_at_end '[ -n "${XSESSION_XVFB_PID:-}" ] && kill -CONT "$XSESSION_XVFB_PID" 2>/dev/null'
 
 cp "$program" "$work/velmorin"
 cp "$dial" "$work/DEFAULT.BMP"

@@ -127,8 +127,8 @@ TEST_F(TimeOnX11, ReplacedZoneLinkShowsAtOnce) {
     ASSERT_EQ(clock.WaitForWindow(), "");
     ASSERT_TRUE(WaitUntil([&] { return ShowsHourOf(x, clock, tokyo, newYork); }, 8s))
         << "the clock does not show the hour of the zone TZ names; " << SaveScreenshot("zone-link");
-    // Let the clock fall asleep until its hands next move.
-    Settle(1500ms);
+    // The clock has handled all it was sent: it sleeps until its hands next move.
+    ASSERT_TRUE(CaughtUp(x, clock.Window()));
 
     // As timedatectl set-timezone does it: a new link renamed over the old one.
     fs::create_symlink(kZones + "/America/New_York", etc.Path() / "localtime.new");
@@ -244,6 +244,8 @@ TEST_F(TimeOnX11, SweepingSecondHandLeavesNoTrail) {
     keys["SWEEP"] = "1";
     ClockProcess clock(x, pictures.Path() / "white.bmp", IniText(keys));
     ASSERT_EQ(clock.WaitForWindow(), "");
+    const std::optional<ScreenRect> at = x.Geometry(clock.Window());
+    ASSERT_TRUE(at);
     int grabs = 0, redSeen = 0;
     const auto until = std::chrono::steady_clock::now() + 4s;
     while (std::chrono::steady_clock::now() < until) {
@@ -251,7 +253,7 @@ TEST_F(TimeOnX11, SweepingSecondHandLeavesNoTrail) {
         ASSERT_FALSE(trail) << "a red pixel at " << ToString(*trail) << " away from the second hand: a trail; "
                             << SaveScreenshot("sweep-trail");
         ++grabs;
-        Settle(100ms);
+        WaitForNextFrame(x, *at, x.Grab(*at).rgb, 1s);  // each look at a frame of its own
     }
     EXPECT_GT(grabs, 5);
     EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
@@ -286,7 +288,7 @@ TEST_F(TimeOnX11, UncoveredAfterTicksShowsOnlyTheHandOfNow) {
         const std::optional<FacePoint> trail = RedAwayFromTheSecondHand(x, clock, redSeen);
         ASSERT_FALSE(trail) << "a red pixel at " << ToString(*trail)
                             << " away from the second hand: an older frame came back; " << SaveScreenshot("uncovered");
-        Settle(300ms);
+        WaitForNextFrame(x, *at, x.Grab(*at).rgb, 3s);  // the next tick
     }
     EXPECT_GT(redSeen, 0) << "no second hand was seen at all";
 }
@@ -306,8 +308,9 @@ void ExpectTheSecondHandOnTime(XProbe& x, ClockProcess& clock, std::chrono::seco
         const std::optional<FacePoint> off = RedAwayFromTheSecondHand(x, clock, redSeen);
         ASSERT_FALSE(off) << "a red pixel at " << ToString(*off) << " away from the second hand of now; "
                           << SaveScreenshot(screenshot);
-        frames.insert(x.Grab(*at).rgb);
-        Settle(250ms);
+        const std::vector<std::uint32_t> frame = x.Grab(*at).rgb;
+        frames.insert(frame);
+        WaitForNextFrame(x, *at, frame, 2s);  // the next tick
     }
     EXPECT_GE(static_cast<int>(frames.size()), positions) << "the second hand did not move every second";
     EXPECT_GT(redSeen, 0) << "no second hand was seen at all";

@@ -5,22 +5,22 @@
 # XWayland, cut to its outline, and keep its stored place in the file.
 #   wayland_session_test.sh VELMORIN DIAL
 set -uo pipefail
-. "$(dirname "$0")/../clock_process.sh"
+. "$(dirname "$0")/desktop_session.sh"
 program="$1" dial="$2"
 for tool in weston Xwayland xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/velmorin-wayland.XXXXXX)
+desktop_session_work wayland clock_pid
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
-weston_pid="" clock_pid=""
-finish() {
-  [ -n "$clock_pid" ] && kill -KILL "$clock_pid" 2>/dev/null && wait "$clock_pid" 2>/dev/null
+weston_pid=""
+# The clock first, then weston, which ends its XWayland.
+stop_weston() {
+  desktop_session_kill clock_pid
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  rm -rf "$work"
 }
-trap finish EXIT
+desktop_session_at_end stop_weston
 
 XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --xwayland --socket=velmorin-test \
   --idle-time=0 --log="$work/weston.log" >/dev/null 2>&1 &

@@ -28,12 +28,12 @@ xcb_gcontext_t ImageGcFor(xcb_connection_t* connection, xcb_window_t window, std
 bool PutImageArea(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
                   const QImage& image, const QRect& area, QPoint to, std::vector<std::uint8_t>& rows);
 
-class X11Presenter {
+class X11Put {
 public:
-    explicit X11Presenter(xcb_connection_t* connection) : connection_(connection) {}
-    ~X11Presenter();
-    X11Presenter(const X11Presenter&) = delete;
-    X11Presenter& operator=(const X11Presenter&) = delete;
+    explicit X11Put(xcb_connection_t* connection) : connection_(connection) {}
+    ~X11Put();
+    X11Put(const X11Put&) = delete;
+    X11Put& operator=(const X11Put&) = delete;
 
     // Puts these areas of a 32-bit image at the same place in `window`,
     // whose device pixels the image has. False when this window or image

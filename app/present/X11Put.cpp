@@ -1,4 +1,4 @@
-#include "x11_present.h"
+#include "X11Put.h"
 
 #include "x11.h"
 
@@ -23,9 +23,9 @@ bool TakesImageAsItIs(const xcb_setup_t* setup, std::uint8_t depth) {
     return false;
 }
 
-X11Presenter::~X11Presenter() { Release(); }
+X11Put::~X11Put() { Release(); }
 
-void X11Presenter::Release() {
+void X11Put::Release() {
     if (gc_) xcb_free_gc(connection_, gc_);
     gc_ = 0;
     window_ = XCB_WINDOW_NONE;
@@ -44,7 +44,7 @@ xcb_gcontext_t ImageGcFor(xcb_connection_t* connection, xcb_window_t window, std
     return gc;
 }
 
-bool X11Presenter::Prepare(xcb_window_t window) {
+bool X11Put::Prepare(xcb_window_t window) {
     if (window == window_) return usable_;
     Release();
     window_ = window;
@@ -54,7 +54,7 @@ bool X11Presenter::Prepare(xcb_window_t window) {
     return usable_;
 }
 
-bool X11Presenter::Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas) {
+bool X11Put::Put(xcb_window_t window, const QImage& image, const std::vector<QRect>& areas) {
     if (!connection_ || window == XCB_WINDOW_NONE) return false;
     const QImage::Format format = image.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;

@@ -1,7 +1,7 @@
-#include "x11_tick_queue.h"
+#include "X11TickQueue.h"
 
 #include "x11.h"
-#include "x11_present.h"
+#include "X11Put.h"
 
 #include <algorithm>
 #include <cstdlib>

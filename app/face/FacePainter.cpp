@@ -219,6 +219,22 @@ private:
 // minute of ticking on a large dial needs.
 constexpr std::size_t kCoverageBytes = std::size_t{4} << 20;
 
+// The hands in drawing order: three lines from the centre, then the disc
+// over them. The second hand's pieces are drawn only on a face that has one,
+// and over what a tick keeps of the still hands.
+struct HandPiece {
+    const FacePoint FaceLayout::*end;  // null for the centre disc
+    const std::uint32_t FaceLayout::*color;
+    int penWidth;
+    bool ofSecondHand;
+};
+constexpr HandPiece kHandPieces[] = {
+    {&FaceLayout::hourEnd, &FaceLayout::hourColor, kHourPenWidth, false},
+    {&FaceLayout::minuteEnd, &FaceLayout::minuteColor, kMinutePenWidth, false},
+    {&FaceLayout::secondEnd, &FaceLayout::secondColor, kSecondPenWidth, true},
+    {nullptr, &FaceLayout::secondColor, kSecondPenWidth, true},
+};
+
 }  // namespace
 
 QColor ColorFromTable(std::uint32_t bbggrr) {
@@ -286,19 +302,28 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
     const bool covered = coverage && !view.smooth &&
                          (image.format() == QImage::Format_RGB32 ||
                           image.format() == QImage::Format_ARGB32_Premultiplied);
-    std::array<QRect, 4> boxes;
+    // Each piece's device box, by its place in the table; regions are made
+    // from them only when the exact pixels are not had.
+    std::array<QRect, std::size(kHandPieces)> boxes;
+    // The still hands first, then the second hand over them; `draw` gives a piece's box.
+    const auto drawPieces = [&](bool ofSecondHand, const auto& draw) {
+        if (ofSecondHand && !f.drawSecondHand) return;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (kHandPieces[i].ofSecondHand == ofSecondHand) boxes[i] = draw(kHandPieces[i]);
+        }
+    };
     if (covered && (coverSecondHand || !f.drawSecondHand)) {
         CoveredPainter painter(image, view, *coverage, out.runs);
+        const auto draw = [&](const HandPiece& hand) {
+            return hand.end ? painter.Line(f.centre, f.*hand.end, f.*hand.color, hand.penWidth)
+                            : painter.Disc(EllipseRect(f.centreDisc), f.*hand.color, hand.penWidth);
+        };
         painter.InPlace(stillHandsInPlace);
-        boxes[0] = painter.Line(f.centre, f.hourEnd, f.hourColor, kHourPenWidth);
-        boxes[1] = painter.Line(f.centre, f.minuteEnd, f.minuteColor, kMinutePenWidth);
+        drawPieces(false, draw);
         painter.InPlace(false);
         const std::size_t hourAndMinuteRuns = painter.Filled().size();
         painter.KeepWhatIsUnder(&out.underSecondHand);
-        if (f.drawSecondHand) {
-            boxes[2] = painter.Line(f.centre, f.secondEnd, f.secondColor, kSecondPenWidth);
-            boxes[3] = painter.Disc(EllipseRect(f.centreDisc), f.secondColor, kSecondPenWidth);
-        }
+        drawPieces(true, draw);
         // The exact pixels spare the caller the boxes' area and the regions' arithmetic.
         if (drawn && painter.AllFilled()) {
             out.stillRuns = hourAndMinuteRuns;
@@ -308,25 +333,27 @@ QRegion DrawFaceHands(QImage& image, const FaceLayout& f, const FaceView& view, 
         out.underSecondHand.clear();
     } else {
         LogicalPainter painter(image, view);
-        painter.setPen(SolidPen(f.hourColor, kHourPenWidth));
-        painter.drawLine(P(f.centre), P(f.hourEnd));
-        boxes[0] = painter.DeviceBox(LineBox(f.centre, f.hourEnd, kHourPenWidth));
-        painter.setPen(SolidPen(f.minuteColor, kMinutePenWidth));
-        painter.drawLine(P(f.centre), P(f.minuteEnd));
-        boxes[1] = painter.DeviceBox(LineBox(f.centre, f.minuteEnd, kMinutePenWidth));
-        if (f.drawSecondHand) {
-            painter.setPen(SolidPen(f.secondColor, kSecondPenWidth));
-            painter.drawLine(P(f.centre), P(f.secondEnd));
-            boxes[2] = painter.DeviceBox(LineBox(f.centre, f.secondEnd, kSecondPenWidth));
-            painter.setBrush(ColorFromTable(f.secondColor));
+        const auto draw = [&](const HandPiece& hand) {
+            painter.setPen(SolidPen(f.*hand.color, hand.penWidth));
+            if (hand.end) {
+                painter.drawLine(P(f.centre), P(f.*hand.end));
+                return painter.DeviceBox(LineBox(f.centre, f.*hand.end, hand.penWidth));
+            }
+            painter.setBrush(ColorFromTable(f.*hand.color));
             const QRect disc = EllipseRect(f.centreDisc);
             painter.drawEllipse(disc);
-            boxes[3] = painter.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
-        }
+            return painter.DeviceBox(disc.adjusted(-kPenSlack, -kPenSlack, kPenSlack, kPenSlack));
+        };
+        drawPieces(false, draw);
+        drawPieces(true, draw);
     }
     QRegion box;
-    for (const QRect& b : boxes) box |= b & image.rect();
-    if (drawn) drawn->secondHandBoxes = (QRegion(boxes[2]) | boxes[3]) & image.rect();
+    QRegion secondHandBox;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        box |= boxes[i] & image.rect();
+        if (drawn && kHandPieces[i].ofSecondHand) secondHandBox |= boxes[i];
+    }
+    if (drawn) drawn->secondHandBoxes = secondHandBox & image.rect();
     return box;
 }
 

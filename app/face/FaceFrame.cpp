@@ -11,6 +11,25 @@
 
 namespace {
 
+// The smallest rectangle that holds the row pieces added, each from `left`
+// to `right` inclusive on row `y`.
+class BoundingBox {
+public:
+    void Add(int left, int right, int y) {
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y);
+        left_ = std::min(left_, left);
+        right_ = std::max(right_, right);
+    }
+    bool Empty() const { return bottom_ < 0; }
+    int Top() const { return top_; }
+    int Bottom() const { return bottom_; }
+    QRect Rect() const { return Empty() ? QRect() : QRect(QPoint(left_, top_), QPoint(right_, bottom_)); }
+
+private:
+    int top_ = INT_MAX, bottom_ = -1, left_ = INT_MAX, right_ = -1;
+};
+
 // Copies the pixels of a region from one image into another of the same size and format.
 void CopyPixels(QImage& to, const QImage& from, const QRegion& region) {
     // Once, not per row: scanLine() checks for sharing every time.
@@ -62,7 +81,7 @@ QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::ve
     const uchar* beforeBits = before.constBits();
     const uchar* afterBits = after.constBits();
     const qsizetype beforeStride = before.bytesPerLine(), afterStride = after.bytesPerLine();
-    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    BoundingBox box;
     for (const HandCoverage::Run& run : runs) {
         const auto* a = reinterpret_cast<const QRgb*>(beforeBits + run.y * beforeStride);
         const auto* b = reinterpret_cast<const QRgb*>(afterBits + run.y * afterStride);
@@ -73,12 +92,9 @@ QRect ChangedRectInRuns(const QImage& before, const QImage& after, const std::ve
         while (a[x0] == b[x0]) ++x0;
         int x1 = run.right - 1;
         while (a[x1] == b[x1]) --x1;
-        top = std::min(top, run.y);
-        bottom = std::max(bottom, run.y);
-        left = std::min(left, x0);
-        right = std::max(right, x1);
+        box.Add(x0, x1, run.y);
     }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return box.Rect();
 }
 
 // Beyond this, what differs is kept as the whole frame: a window that stays
@@ -104,7 +120,7 @@ QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& with
         const QRect area = r & after.rect();
         if (area.isEmpty()) continue;
         const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
-        int top = -1, bottom = -1, left = area.right() + 1, right = -1;
+        BoundingBox box;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(beforeBits + y * beforeStride);
             const auto* b = reinterpret_cast<const QRgb*>(afterBits + y * afterStride);
@@ -113,12 +129,9 @@ QRect ChangedRect(const QImage& before, const QImage& after, const QRegion& with
             while (a[x0] == b[x0]) ++x0;
             int x1 = area.right();
             while (a[x1] == b[x1]) --x1;
-            if (top < 0) top = y;
-            bottom = y;
-            left = std::min(left, x0);
-            right = std::max(right, x1);
+            box.Add(x0, x1, y);
         }
-        if (top >= 0) changed |= QRect(QPoint(left, top), QPoint(right, bottom));
+        changed |= box.Rect();
     }
     return changed;
 }
@@ -209,15 +222,9 @@ void FaceFrame::KeepScreenCopy(bool keep) {
 QRect FaceFrame::ChangedRect() const {
     if (!keepScreenCopy_) {
         if (!screenKnown_) return frame_.rect();
-        int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-        for (const HandCoverage::Run& run : pendingRuns_) {
-            top = std::min(top, run.y);
-            bottom = std::max(bottom, run.y);
-            left = std::min(left, run.left);
-            right = std::max(right, run.right);
-        }
-        const QRect runs = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right - 1, bottom));
-        return (pending_.boundingRect() | runs) & frame_.rect();
+        BoundingBox runs;
+        for (const HandCoverage::Run& run : pendingRuns_) runs.Add(run.left, run.right - 1, run.y);
+        return (pending_.boundingRect() | runs.Rect()) & frame_.rect();
     }
     const QRect changed = ::ChangedRect(shown_, frame_, pending_);
     if (pendingRuns_.empty() || shown_.size() != frame_.size() || shown_.format() != frame_.format()) return changed;
@@ -234,17 +241,17 @@ const std::vector<QRect>& FaceFrame::PendingBands() {
     if (pendingRuns_.empty()) return bands_;
     constexpr Span kNoSpan{INT_MAX, -1};
     if (rowSpans_.size() != static_cast<std::size_t>(frame_.height())) rowSpans_.assign(frame_.height(), kNoSpan);
-    int top = INT_MAX, bottom = -1;
+    BoundingBox rows;
     const int height = frame_.height();
     for (const HandCoverage::Run& run : pendingRuns_) {
         if (run.y < 0 || run.y >= height) continue;
         Span& span = rowSpans_[run.y];
         span.left = std::min(span.left, run.left);
         span.right = std::max(span.right, run.right);
-        top = std::min(top, run.y);
-        bottom = std::max(bottom, run.y);
+        rows.Add(run.left, run.right - 1, run.y);
     }
-    for (int y = top; y <= bottom;) {
+    const int bottom = rows.Bottom();
+    for (int y = rows.Top(); y <= bottom;) {
         if (rowSpans_[y].right < 0) {
             ++y;
             continue;

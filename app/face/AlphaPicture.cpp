@@ -79,13 +79,18 @@ bool AlphaPicture::IsAlphaPictureFile(const std::string& fileName) {
 }
 
 std::unique_ptr<AlphaPicture> AlphaPicture::Load(const std::string& fileName, double devicePixelRatio,
-                                                 std::string& reason) {
+                                                 std::string& reason, Admission admit) {
+    if (!admit)
+        admit = [devicePixelRatio](QSize own, std::uint64_t heldBytes) {
+            return ScaleWithinBudgetBeside(own.width(), own.height(), kBitsPerAlphaPixel, devicePixelRatio, 100,
+                                           heldBytes) != 0;
+        };
     // Qt's readers refuse a larger picture of their own, embedded ones too.
     QImageReader::setAllocationLimit(static_cast<int>(kFaceMemoryBudget >> 20));
     const std::optional<QByteArray> bytes = ReadDial(fileName, kMostDialBytes + 1, reason);
     if (!bytes) return nullptr;
-    if (IsPng(*bytes)) return LoadPng(*bytes, devicePixelRatio, reason);
-    if (HasSvgName(fileName)) return LoadSvg(*bytes, devicePixelRatio, reason);
+    if (IsPng(*bytes)) return LoadPng(*bytes, devicePixelRatio, admit, reason);
+    if (HasSvgName(fileName)) return LoadSvg(*bytes, devicePixelRatio, admit, reason);
     reason = "neither a PNG picture nor an SVG drawing";
     return nullptr;
 }
@@ -98,7 +103,7 @@ std::unique_ptr<AlphaPicture> AlphaPicture::FromImage(QImage premultiplied) {
 }
 
 std::unique_ptr<AlphaPicture> AlphaPicture::LoadPng(const QByteArray& bytes, double devicePixelRatio,
-                                                    std::string& reason) {
+                                                    const Admission& admit, std::string& reason) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto length = static_cast<std::size_t>(bytes.size());
     if (imaging::PngIsCutShort(data, length)) {
@@ -117,7 +122,7 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadPng(const QByteArray& bytes, dou
         reason = "not a PNG picture that can be read (" + reader.errorString().toStdString() + ")";
         return nullptr;
     }
-    if (!FaceFitsMemoryBudget(size.width(), size.height(), kBitsPerAlphaPixel, devicePixelRatio)) {
+    if (!admit(size, 0)) {
         reason = SizeReason(size, devicePixelRatio);
         return nullptr;
     }
@@ -136,7 +141,7 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadPng(const QByteArray& bytes, dou
 }
 
 std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, double devicePixelRatio,
-                                                    std::string& reason) {
+                                                    const Admission& admit, std::string& reason) {
     SvgDialContent content;
     if (!CheckSvgDial(text, kFaceMemoryBudget, content, reason)) return nullptr;
     // Laying out the text is much of the measuring itself.
@@ -155,12 +160,11 @@ std::unique_ptr<AlphaPicture> AlphaPicture::LoadSvg(const QByteArray& text, doub
         reason = "the SVG drawing has no size (neither width and height nor a view box)";
         return nullptr;
     }
-    if (!FaceFitsMemoryBudget(size.width(), size.height(), kBitsPerAlphaPixel, devicePixelRatio)) {
+    if (!admit(size, 0)) {
         reason = SizeReason(size, devicePixelRatio);
         return nullptr;
     }
-    if (ScaleWithinBudgetBeside(size.width(), size.height(), kBitsPerAlphaPixel, devicePixelRatio, 100,
-                                content.bytes) == 0) {
+    if (!admit(size, content.bytes)) {
         reason = "the SVG drawing and its face do not fit in memory at scale " + std::to_string(devicePixelRatio);
         return nullptr;
     }

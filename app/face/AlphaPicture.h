@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,14 +42,19 @@ public:
     // Anything else goes to the BMP reader.
     static bool IsAlphaPictureFile(const std::string& fileName);
 
+    // Whether a picture of this logical size, whose decoder keeps
+    // `heldBytes` beside its face, may be decoded (the clock's rule is
+    // LoadedDial's).
+    using Admission = std::function<bool(QSize own, std::uint64_t heldBytes)>;
+
     // The picture, or null with the reason in `reason`: a file that cannot be
     // read (not a regular file, or above 16 MiB), a picture of no size, one
-    // whose face would not fit in memory at `devicePixelRatio`, refused
-    // before its pixels are decoded, or an SVG drawing that is not
-    // self-contained (CheckSvgDial) or would take too long to draw. The file
-    // is read once, and only those bytes are decoded.
+    // that `admit` refuses (without one: whose face would not fit in memory
+    // at `devicePixelRatio`), refused before its pixels are decoded, or an
+    // SVG drawing that is not self-contained (CheckSvgDial) or would take
+    // too long to draw. The file is read once, and only those bytes are decoded.
     static std::unique_ptr<AlphaPicture> Load(const std::string& fileName, double devicePixelRatio,
-                                              std::string& reason);
+                                              std::string& reason, Admission admit = {});
 
     // A picture already decoded (a BMP dial's, its cut-out made
     // transparent), shown as a PNG is; null for a null image.
@@ -71,9 +77,9 @@ public:
 private:
     AlphaPicture() = default;
     static std::unique_ptr<AlphaPicture> LoadPng(const QByteArray& bytes, double devicePixelRatio,
-                                                  std::string& reason);
+                                                  const Admission& admit, std::string& reason);
     static std::unique_ptr<AlphaPicture> LoadSvg(const QByteArray& text, double devicePixelRatio,
-                                                 std::string& reason);
+                                                 const Admission& admit, std::string& reason);
     double DrawingCostAt(QSize device) const;
     void Draw(QPainter& painter, QSize device) const;
 
