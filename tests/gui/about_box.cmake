@@ -6,7 +6,7 @@
 foreach(variant stamped unstamped)
   set(name test_about_box_${variant})
   velmorin_gui_test(${name} about_box_test.cpp)
-  target_link_libraries(${name} PRIVATE velmorin_app velmorin_version Qt6::Test)
+  target_link_libraries(${name} PRIVATE velmorin_qt_test_main velmorin_app velmorin_version Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     VELMORIN_ICON_DIR="${PROJECT_SOURCE_DIR}/resources/icon"
     VELMORIN_MAKE_ICON="$<TARGET_FILE:velmorin-make-icon>"

@@ -175,11 +175,3 @@ TEST_F(QtPaintPresenterTest, AnExposeRepaintsWhatTicksSentPastTheBackingStore) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Test discovery runs this too, with no environment of ctest's.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
